@@ -1,0 +1,34 @@
+// The framework's error classes. An error carries its message; the application's default error
+// report shows that message to the user.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace quenbrel {
+
+class Exception : public std::runtime_error {
+ public:
+  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  std::string Message() const { return what(); }
+};
+
+// A picture that cannot be read ("Bitmap image is not valid").
+class EInvalidGraphic : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A file that cannot be opened or read.
+class EFOpenError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A settings file that cannot be written ("Unable to write to %s").
+class EIniFileException : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+}  // namespace quenbrel

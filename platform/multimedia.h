@@ -1,0 +1,245 @@
+// The multimedia seam in its Windows shape: the mixer and wave functions, records and constants
+// that the audio component uses. On Windows they are the system's own (mmsystem). Elsewhere they
+// are declared here, from their documented meaning, and dispatch to the installed backend (pulse,
+// or sim in the tests); results are 0 (MMSYSERR_NOERROR) for success.
+#pragma once
+
+#include "platform/win_types.h"
+
+#ifdef _WIN32
+#include <mmsystem.h>
+#else
+#include <cstdint>
+
+using MMRESULT = UINT;
+using MMVERSION = UINT;
+
+struct HMIXER__;
+using HMIXER = HMIXER__*;
+struct HMIXEROBJ__;
+using HMIXEROBJ = HMIXEROBJ__*;
+struct HWAVEIN__;
+using HWAVEIN = HWAVEIN__*;
+struct HWAVEOUT__;
+using HWAVEOUT = HWAVEOUT__*;
+
+// Results.
+constexpr MMRESULT MMSYSERR_NOERROR = 0;
+constexpr MMRESULT MMSYSERR_ERROR = 1;
+constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;
+constexpr MMRESULT MMSYSERR_NOTENABLED = 3;
+constexpr MMRESULT MMSYSERR_ALLOCATED = 4;
+constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
+constexpr MMRESULT MMSYSERR_NODRIVER = 6;
+constexpr MMRESULT MMSYSERR_NOMEM = 7;
+constexpr MMRESULT MMSYSERR_NOTSUPPORTED = 8;
+constexpr MMRESULT MMSYSERR_BADERRNUM = 9;
+constexpr MMRESULT MMSYSERR_INVALFLAG = 10;
+constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
+constexpr MMRESULT MIXERR_INVALLINE = 1024;
+constexpr MMRESULT MIXERR_INVALCONTROL = 1025;
+constexpr MMRESULT MIXERR_INVALVALUE = 1026;
+constexpr MMRESULT WAVERR_BADFORMAT = 32;
+constexpr MMRESULT WAVERR_STILLPLAYING = 33;
+constexpr MMRESULT WAVERR_UNPREPARED = 34;
+
+constexpr UINT MAXPNAMELEN = 32;
+constexpr UINT MIXER_SHORT_NAME_CHARS = 16;
+constexpr UINT MIXER_LONG_NAME_CHARS = 64;
+constexpr UINT MAXERRORLENGTH = 256;
+
+// Callback kinds of the open functions.
+constexpr DWORD CALLBACK_NULL = 0x00000000;
+constexpr DWORD CALLBACK_WINDOW = 0x00010000;
+
+// Notification messages.
+constexpr UINT MM_MIXM_LINE_CHANGE = 0x3D0;
+constexpr UINT MM_MIXM_CONTROL_CHANGE = 0x3D1;
+constexpr UINT MM_WOM_OPEN = 0x3BB;
+constexpr UINT MM_WOM_CLOSE = 0x3BC;
+constexpr UINT MM_WOM_DONE = 0x3BD;
+constexpr UINT MM_WIM_OPEN = 0x3BE;
+constexpr UINT MM_WIM_CLOSE = 0x3BF;
+constexpr UINT MM_WIM_DATA = 0x3C0;
+
+// Flags of the line, control and details queries (no object-type bits: the handle is a mixer).
+constexpr DWORD MIXER_GETLINEINFOF_DESTINATION = 0x00000000;
+constexpr DWORD MIXER_GETLINEINFOF_SOURCE = 0x00000001;
+constexpr DWORD MIXER_GETLINECONTROLSF_ALL = 0x00000000;
+constexpr DWORD MIXER_GETCONTROLDETAILSF_VALUE = 0x00000000;
+constexpr DWORD MIXER_SETCONTROLDETAILSF_VALUE = 0x00000000;
+
+// Line component types.
+constexpr DWORD MIXERLINE_COMPONENTTYPE_DST_FIRST = 0x00000000;
+constexpr DWORD MIXERLINE_COMPONENTTYPE_DST_SPEAKERS = MIXERLINE_COMPONENTTYPE_DST_FIRST + 4;
+constexpr DWORD MIXERLINE_COMPONENTTYPE_DST_WAVEIN = MIXERLINE_COMPONENTTYPE_DST_FIRST + 7;
+constexpr DWORD MIXERLINE_COMPONENTTYPE_SRC_FIRST = 0x00001000;
+constexpr DWORD MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT = MIXERLINE_COMPONENTTYPE_SRC_FIRST + 8;
+
+// Control types.
+constexpr DWORD MIXERCONTROL_CONTROLTYPE_PEAKMETER = 0x10020001;
+constexpr DWORD MIXERCONTROL_CONTROLTYPE_MUTE = 0x20010002;
+constexpr DWORD MIXERCONTROL_CONTROLTYPE_VOLUME = 0x50030001;
+
+// Line state flags (fdwLine).
+constexpr DWORD MIXERLINE_LINEF_ACTIVE = 0x00000001;
+constexpr DWORD MIXERLINE_LINEF_SOURCE = 0x80000000;
+
+// The records keep the field order of the system's; fields that hold a pointer-sized value on
+// Windows are 32-bit here where nothing stores a pointer in them, so the sizes match the 32-bit
+// system's: MIXERCAPSA 48, MIXERLINEA 168, MIXERCONTROLA 148 bytes.
+struct MIXERCAPSA {
+  WORD wMid;
+  WORD wPid;
+  MMVERSION vDriverVersion;
+  char szPname[MAXPNAMELEN];
+  DWORD fdwSupport;
+  DWORD cDestinations;
+};
+
+struct MIXERLINEA {
+  DWORD cbStruct;
+  DWORD dwDestination;
+  DWORD dwSource;
+  DWORD dwLineID;
+  DWORD fdwLine;
+  DWORD dwUser;
+  DWORD dwComponentType;
+  DWORD cChannels;
+  DWORD cConnections;
+  DWORD cControls;
+  char szShortName[MIXER_SHORT_NAME_CHARS];
+  char szName[MIXER_LONG_NAME_CHARS];
+  struct {
+    DWORD dwType;
+    DWORD dwDeviceID;
+    WORD wMid;
+    WORD wPid;
+    MMVERSION vDriverVersion;
+    char szPname[MAXPNAMELEN];
+  } Target;
+};
+
+struct MIXERCONTROLA {
+  DWORD cbStruct;
+  DWORD dwControlID;
+  DWORD dwControlType;
+  DWORD fdwControl;
+  DWORD cMultipleItems;
+  char szShortName[MIXER_SHORT_NAME_CHARS];
+  char szName[MIXER_LONG_NAME_CHARS];
+  union {
+    struct {
+      LONG lMinimum;
+      LONG lMaximum;
+    } s;
+    struct {
+      DWORD dwMinimum;
+      DWORD dwMaximum;
+    } u;
+    DWORD dwReserved[6];
+  } Bounds;
+  union {
+    DWORD cSteps;
+    DWORD cbCustomData;
+    DWORD dwReserved[6];
+  } Metrics;
+};
+
+struct MIXERLINECONTROLSA {
+  DWORD cbStruct;
+  DWORD dwLineID;
+  union {
+    DWORD dwControlID;
+    DWORD dwControlType;
+  };
+  DWORD cControls;
+  DWORD cbmxctrl;
+  MIXERCONTROLA* pamxctrl;
+};
+
+struct MIXERCONTROLDETAILS {
+  DWORD cbStruct;
+  DWORD dwControlID;
+  DWORD cChannels;
+  union {
+    HWND hwndOwner;
+    DWORD cMultipleItems;
+  };
+  DWORD cbDetails;
+  void* paDetails;
+};
+
+struct MIXERCONTROLDETAILS_UNSIGNED {
+  DWORD dwValue;
+};
+
+struct MIXERCONTROLDETAILS_BOOLEAN {
+  LONG fValue;
+};
+
+// Wave records.
+constexpr WORD WAVE_FORMAT_PCM = 1;
+constexpr UINT WAVE_MAPPER = static_cast<UINT>(-1);
+
+#pragma pack(push, 2)
+struct WAVEFORMATEX {
+  WORD wFormatTag;
+  WORD nChannels;
+  DWORD nSamplesPerSec;
+  DWORD nAvgBytesPerSec;
+  WORD nBlockAlign;
+  WORD wBitsPerSample;
+  WORD cbSize;
+};
+#pragma pack(pop)
+static_assert(sizeof(WAVEFORMATEX) == 18);
+
+struct WAVEHDR {
+  char* lpData;
+  DWORD dwBufferLength;
+  DWORD dwBytesRecorded;
+  DWORD_PTR dwUser;
+  DWORD dwFlags;
+  DWORD dwLoops;
+  WAVEHDR* lpNext;
+  DWORD_PTR reserved;
+};
+
+constexpr DWORD WHDR_DONE = 0x00000001;
+constexpr DWORD WHDR_PREPARED = 0x00000002;
+constexpr DWORD WHDR_BEGINLOOP = 0x00000004;
+constexpr DWORD WHDR_ENDLOOP = 0x00000008;
+constexpr DWORD WHDR_INQUEUE = 0x00000010;
+
+// Mixer functions.
+UINT mixerGetNumDevs();
+MMRESULT mixerGetDevCapsA(UINT_PTR deviceId, MIXERCAPSA* caps, UINT capsSize);
+MMRESULT mixerOpen(HMIXER* mixer, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance, DWORD flags);
+MMRESULT mixerGetLineInfoA(HMIXEROBJ mixer, MIXERLINEA* line, DWORD flags);
+MMRESULT mixerGetLineControlsA(HMIXEROBJ mixer, MIXERLINECONTROLSA* controls, DWORD flags);
+MMRESULT mixerGetControlDetailsA(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags);
+MMRESULT mixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags);
+MMRESULT mixerClose(HMIXER mixer);
+
+// Wave functions.
+UINT waveInGetNumDevs();
+UINT waveOutGetNumDevs();
+MMRESULT waveInOpen(HWAVEIN* wave, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback,
+                    DWORD_PTR instance, DWORD flags);
+MMRESULT waveInPrepareHeader(HWAVEIN wave, WAVEHDR* header, UINT headerSize);
+MMRESULT waveInUnprepareHeader(HWAVEIN wave, WAVEHDR* header, UINT headerSize);
+MMRESULT waveInAddBuffer(HWAVEIN wave, WAVEHDR* header, UINT headerSize);
+MMRESULT waveInStart(HWAVEIN wave);
+MMRESULT waveInReset(HWAVEIN wave);
+MMRESULT waveInClose(HWAVEIN wave);
+MMRESULT waveInGetErrorTextA(MMRESULT error, char* text, UINT textSize);
+MMRESULT waveOutOpen(HWAVEOUT* wave, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback,
+                     DWORD_PTR instance, DWORD flags);
+MMRESULT waveOutPrepareHeader(HWAVEOUT wave, WAVEHDR* header, UINT headerSize);
+MMRESULT waveOutUnprepareHeader(HWAVEOUT wave, WAVEHDR* header, UINT headerSize);
+MMRESULT waveOutWrite(HWAVEOUT wave, WAVEHDR* header, UINT headerSize);
+MMRESULT waveOutReset(HWAVEOUT wave);
+MMRESULT waveOutClose(HWAVEOUT wave);
+MMRESULT waveOutGetErrorTextA(MMRESULT error, char* text, UINT textSize);
+#endif

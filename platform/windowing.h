@@ -1,0 +1,85 @@
+// The windowing seam: what the framework asks of a window system. Backends: sim (in memory, for
+// the tests), x11, win32. Everything is called on the GUI thread, except Post, which any thread
+// may call (a sound server's thread posts device notifications through it).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/framebuffer.h"
+#include "platform/geometry.h"
+#include "platform/win_types.h"
+
+namespace quenbrel::platform {
+
+struct Message {
+  HWND window = nullptr;
+  UINT message = WM_NULL;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+};
+
+enum class WindowKind {
+  kTopLevel,     // a form's window: hidden until shown, has bounds and a face
+  kUtility,      // a hidden, zero-size top-level window that only receives messages
+  kApplication,  // the application's own hidden window, which owns the taskbar entry
+};
+
+struct WindowSpec {
+  WindowKind kind = WindowKind::kTopLevel;
+  std::string className;
+  std::string title;
+  Rect bounds;  // top-level only; in the parent's coordinates (the screen at creation)
+};
+
+enum class MessageBoxIcon { kNone, kError };
+
+class Windowing {
+ public:
+  virtual ~Windowing() = default;
+
+  // Windows. Handles are never 0 and are not reused while the backend lives.
+  virtual HWND Create(const WindowSpec& spec) = 0;
+  virtual void Destroy(HWND window) = 0;
+  virtual void SetBounds(HWND window, Rect bounds) = 0;
+  // Shows or hides a window. For the application window, hiding removes the taskbar entry
+  // (ShowWindow(Application.Handle, SW_HIDE)).
+  virtual void Show(HWND window, bool visible) = 0;
+  // The first top-level window with this class name and title (title compared without regard to
+  // letter case, class name exactly), visible or not; nullptr when there is none.
+  virtual HWND Find(std::string_view className, std::string_view title) = 0;
+  // Makes child a child window of parent; its bounds are then in the parent's client coordinates.
+  virtual void SetParent(HWND child, HWND parent) = 0;
+  // Screen position of the window's client origin.
+  virtual Point ClientOrigin(HWND window) = 0;
+  // Puts the window's composed face on the screen.
+  virtual void Present(HWND window, const Framebuffer& face) = 0;
+
+  // Pointer. While captured, every move and button event goes to the capturing window.
+  virtual Point CursorPos() = 0;
+  virtual void SetCapture(HWND window) = 0;
+  virtual void ReleaseCapture() = 0;
+
+  // The primary screen's size in pixels.
+  virtual Size ScreenSize() = 0;
+
+  // Opens a modal message box with one OK button, centred on the screen. The framework keeps
+  // running its message loop until MessageBoxOpen turns false.
+  virtual int OpenMessageBox(std::string_view text, std::string_view caption, MessageBoxIcon icon) = 0;
+  virtual bool MessageBoxOpen(int box) = 0;
+
+  // Timers post WM_TIMER (wParam = id) to the window every interval; at most one is pending.
+  virtual void SetTimer(HWND window, UINT_PTR id, UINT intervalMs) = 0;
+  virtual void KillTimer(HWND window, UINT_PTR id) = 0;
+
+  // Messages. Post may be called from any thread. Next blocks until a message is there; the
+  // backend turns its input (pointer, close requests) into messages: WM_xBUTTONDOWN/UP and
+  // WM_MOUSEMOVE with client coordinates in lParam (MakePointLParam), WM_CLOSE for a close
+  // request. Peek returns false at once when nothing is queued.
+  virtual void Post(const Message& message) = 0;
+  virtual Message Next() = 0;
+  virtual bool Peek(Message& message) = 0;
+};
+
+}  // namespace quenbrel::platform
