@@ -1,0 +1,62 @@
+// The GUI thread's message loop: takes each message from the window system and hands it to the
+// procedure of the window it is addressed to. Window procedures are registered per handle; a
+// procedure may free the object it belongs to, and unregister its own window, while it runs.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/win_types.h"
+#include "platform/windowing.h"
+
+namespace quenbrel {
+
+using WindowProc = std::function<LRESULT(UINT message, WPARAM wParam, LPARAM lParam)>;
+
+class MessageLoop {
+ public:
+  // Becomes the current loop for its lifetime (the application object owns the program's; each
+  // test makes its own), putting the previous one back when it ends.
+  explicit MessageLoop(platform::Windowing& windowing);
+  ~MessageLoop();
+  MessageLoop(const MessageLoop&) = delete;
+  MessageLoop& operator=(const MessageLoop&) = delete;
+
+  platform::Windowing& Windowing() const { return windowing_; }
+
+  void Register(HWND window, WindowProc procedure);
+  void Unregister(HWND window);
+  bool IsRegistered(HWND window) const;
+
+  // Calls the window's procedure at once; 0 for a window without one.
+  LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+  // Waits for one message and dispatches it. Returns false when it was WM_QUIT, which also marks
+  // the loop as terminated.
+  bool HandleMessage();
+  // Dispatches every message queued now, without waiting (Application.ProcessMessages). A WM_QUIT
+  // among them marks the loop as terminated and is not dispatched.
+  void ProcessMessages();
+  bool Terminated() const { return terminated_; }
+  void Terminate() { terminated_ = true; }
+
+  void Dispatch(const platform::Message& message);
+
+ private:
+  platform::Windowing& windowing_;
+  MessageLoop* previous_;
+  bool terminated_ = false;
+  // Shared so that a procedure stays alive while it runs even if its window is unregistered.
+  std::unordered_map<HWND, std::shared_ptr<WindowProc>> procedures_;
+};
+
+// The running program's message loop; nullptr when none exists.
+MessageLoop* CurrentMessageLoop();
+
+// A hidden utility window of the current message loop whose procedure is a method of an object;
+// returns nullptr when there is no loop.
+HWND AllocateHWnd(WindowProc procedure);
+void DeallocateHWnd(HWND window);
+
+}  // namespace quenbrel
