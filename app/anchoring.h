@@ -1,0 +1,40 @@
+// Screen anchoring: converts between the window's stored position offsets and its bounds.
+//
+// alignf says from which screen edges, or from the centre, the offsets are measured, and whether
+// the window spans the whole screen width (16) or height (32). The same conversion serves both
+// ways: mirroring against an edge is its own inverse and centring ignores its input, so placing
+// the window from the offsets and converting its place back gives the offsets again.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/geometry.h"
+
+namespace quenbrel {
+
+// The results of ComputeAnchoredBounds, in the order they are produced.
+struct AnchoredBounds {
+  std::int32_t left;
+  std::int32_t top;
+  std::int32_t height;
+  std::int32_t width;
+  friend bool operator==(const AnchoredBounds&, const AnchoredBounds&) = default;
+};
+
+// Converts (x, y) for a window of w by h on a screen of the given size under alignf code:
+// - code >= 32: full height (top 0, height the screen's), code -= 32; then code >= 16: full
+//   width (left 0, width the screen's), code -= 16.
+// - the remaining code in 0..15 selects per direction: bit 4 (horizontal) or 8 (vertical) turns
+//   the rule on, bit 1 (horizontal) or 2 (vertical) makes it centred rather than mirrored:
+//   mirrored x = screen width - W - x, centred x = (screen width - W) / 2 rounded half to even,
+//   where W is the screen width under the full-width flag and w otherwise (the same for y).
+//   Under a full-width or full-height flag the rule's result is replaced by 0. Codes below 0 or
+//   of 64 and more leave x and y as they are.
+// Differences are computed in 64 bits and wrapped to signed 32 bits (two's complement), so that
+// even offsets near the ends of the 32-bit range give no overflow and mirroring stays its own
+// inverse: x = INT32_MIN mirrored on a screen 1024 wide for a window 100 wide gives
+// 924 - INT32_MIN wrapped, that is INT32_MIN + 924, and mirroring that gives INT32_MIN again.
+AnchoredBounds ComputeAnchoredBounds(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                                     Size screen, std::int32_t code);
+
+}  // namespace quenbrel
