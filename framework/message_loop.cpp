@@ -1,0 +1,75 @@
+#include "framework/message_loop.h"
+
+#include <utility>
+
+namespace quenbrel {
+namespace {
+MessageLoop* current = nullptr;
+}  // namespace
+
+MessageLoop::MessageLoop(platform::Windowing& windowing) : windowing_(windowing), previous_(current) {
+  current = this;
+}
+
+MessageLoop::~MessageLoop() { current = previous_; }
+
+MessageLoop* CurrentMessageLoop() { return current; }
+
+void MessageLoop::Register(HWND window, WindowProc procedure) {
+  procedures_[window] = std::make_shared<WindowProc>(std::move(procedure));
+}
+
+void MessageLoop::Unregister(HWND window) { procedures_.erase(window); }
+
+bool MessageLoop::IsRegistered(HWND window) const { return procedures_.count(window) != 0; }
+
+LRESULT MessageLoop::Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto found = procedures_.find(window);
+  if (found == procedures_.end()) return 0;
+  // Keep the procedure alive for the call: it may free its object and unregister its window.
+  std::shared_ptr<WindowProc> procedure = found->second;
+  return (*procedure)(message, wParam, lParam);
+}
+
+void MessageLoop::Dispatch(const platform::Message& message) {
+  if (message.window == nullptr) return;  // wake-ups and thread messages carry no work
+  Send(message.window, message.message, message.wParam, message.lParam);
+}
+
+bool MessageLoop::HandleMessage() {
+  platform::Message message = windowing_.Next();
+  if (message.message == WM_QUIT) {
+    terminated_ = true;
+    return false;
+  }
+  Dispatch(message);
+  return true;
+}
+
+void MessageLoop::ProcessMessages() {
+  platform::Message message;
+  while (windowing_.Peek(message)) {
+    if (message.message == WM_QUIT) {
+      terminated_ = true;
+      return;
+    }
+    Dispatch(message);
+  }
+}
+
+HWND AllocateHWnd(WindowProc procedure) {
+  MessageLoop* loop = CurrentMessageLoop();
+  if (loop == nullptr) return nullptr;
+  HWND window = loop->Windowing().Create({platform::WindowKind::kUtility, "TPUtilWindow", "", {}});
+  if (window != nullptr) loop->Register(window, std::move(procedure));
+  return window;
+}
+
+void DeallocateHWnd(HWND window) {
+  MessageLoop* loop = CurrentMessageLoop();
+  if (loop == nullptr || window == nullptr) return;
+  loop->Unregister(window);
+  loop->Windowing().Destroy(window);
+}
+
+}  // namespace quenbrel

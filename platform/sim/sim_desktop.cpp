@@ -1,0 +1,278 @@
+#include "platform/sim/sim_desktop.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace quenbrel::platform {
+namespace {
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::uintptr_t Key(HWND window) { return reinterpret_cast<std::uintptr_t>(window); }
+
+// Consecutive idle calls that posted nothing before the desktop gives up on the user.
+constexpr int kMaxFruitlessIdleCalls = 100000;
+
+}  // namespace
+
+SimDesktop::SimDesktop(Size screen) : screen_(screen) {}
+
+SimDesktop::Window* SimDesktop::Get(HWND window) {
+  auto found = windows_.find(Key(window));
+  return found == windows_.end() || found->second.destroyed ? nullptr : &found->second;
+}
+
+const SimDesktop::Window* SimDesktop::Get(HWND window) const {
+  auto found = windows_.find(Key(window));
+  return found == windows_.end() || found->second.destroyed ? nullptr : &found->second;
+}
+
+const SimDesktop::Window* SimDesktop::Info(HWND window) const { return Get(window); }
+
+std::vector<const SimDesktop::Window*> SimDesktop::Windows() const {
+  std::vector<const Window*> all;
+  for (const auto& [key, window] : windows_) {
+    if (!window.destroyed) all.push_back(&window);
+  }
+  return all;
+}
+
+HWND SimDesktop::Create(const WindowSpec& spec) {
+  HWND handle = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(nextHandle_++));
+  Window window;
+  window.handle = handle;
+  window.kind = spec.kind;
+  window.className = spec.className;
+  window.title = spec.title;
+  window.bounds = spec.kind == WindowKind::kTopLevel ? spec.bounds : Rect{};
+  // The application window carries the taskbar entry until it is hidden.
+  window.visible = spec.kind == WindowKind::kApplication;
+  windows_[Key(handle)] = window;
+  zOrder_.push_back(handle);
+  return handle;
+}
+
+HWND SimDesktop::AddForeignWindow(std::string className, std::string title, Rect bounds) {
+  HWND handle = Create({WindowKind::kTopLevel, std::move(className), std::move(title), bounds});
+  Window* window = Get(handle);
+  window->foreign = true;
+  window->visible = true;
+  return handle;
+}
+
+void SimDesktop::Destroy(HWND window) {
+  Window* w = Get(window);
+  if (w == nullptr) return;
+  w->destroyed = true;
+  w->visible = false;
+  if (capture_ == window) capture_ = nullptr;
+  for (auto it = timers_.begin(); it != timers_.end();) {
+    it = it->first.first == window ? timers_.erase(it) : std::next(it);
+  }
+  zOrder_.erase(std::remove(zOrder_.begin(), zOrder_.end(), window), zOrder_.end());
+}
+
+void SimDesktop::SetBounds(HWND window, Rect bounds) {
+  if (Window* w = Get(window); w != nullptr && w->kind == WindowKind::kTopLevel) w->bounds = bounds;
+}
+
+void SimDesktop::Show(HWND window, bool visible) {
+  if (Window* w = Get(window)) w->visible = visible;
+}
+
+HWND SimDesktop::Find(std::string_view className, std::string_view title) {
+  // Top-level windows only, in creation order: the first match wins.
+  for (HWND handle : zOrder_) {
+    const Window* w = Get(handle);
+    if (w != nullptr && w->parent == nullptr && w->className == className &&
+        EqualIgnoringCase(w->title, title)) {
+      return handle;
+    }
+  }
+  return nullptr;
+}
+
+void SimDesktop::SetParent(HWND child, HWND parent) {
+  Window* c = Get(child);
+  if (c == nullptr || (parent != nullptr && Get(parent) == nullptr) || child == parent) return;
+  c->parent = parent;
+}
+
+Point SimDesktop::ClientOrigin(HWND window) {
+  Point origin;
+  // Borderless windows: the client origin is the window's own top left corner.
+  for (const Window* w = Get(window); w != nullptr; w = Get(w->parent)) {
+    origin.x = static_cast<std::int32_t>(static_cast<std::uint32_t>(origin.x) +
+                                         static_cast<std::uint32_t>(w->bounds.left));
+    origin.y = static_cast<std::int32_t>(static_cast<std::uint32_t>(origin.y) +
+                                         static_cast<std::uint32_t>(w->bounds.top));
+    if (w->parent == nullptr) break;
+  }
+  return origin;
+}
+
+void SimDesktop::Present(HWND window, const Framebuffer& face) {
+  if (Window* w = Get(window)) {
+    w->face = face;
+    ++w->presentCount;
+  }
+}
+
+bool SimDesktop::TaskbarEntryVisible() const {
+  bool applicationShown = false;
+  bool formShown = false;
+  for (const auto& [key, w] : windows_) {
+    if (w.destroyed || w.foreign) continue;
+    if (w.kind == WindowKind::kApplication && w.visible) applicationShown = true;
+    if (w.kind == WindowKind::kTopLevel && w.visible && w.parent == nullptr) formShown = true;
+  }
+  return applicationShown && formShown;
+}
+
+HWND SimDesktop::WindowAt(Point screen) const {
+  if (capture_ != nullptr) return capture_;
+  for (auto it = zOrder_.rbegin(); it != zOrder_.rend(); ++it) {
+    const Window* top = Get(*it);
+    if (top == nullptr || top->parent != nullptr || !top->visible || top->kind != WindowKind::kTopLevel)
+      continue;
+    if (!top->bounds.Contains(screen)) continue;
+    // Docked children lie above their host; the last docked is topmost.
+    Point local{screen.x - top->bounds.left, screen.y - top->bounds.top};
+    for (auto child = zOrder_.rbegin(); child != zOrder_.rend(); ++child) {
+      const Window* c = Get(*child);
+      if (c != nullptr && c->parent == *it && c->visible && !c->foreign && c->bounds.Contains(local))
+        return *child;
+    }
+    return top->foreign ? nullptr : *it;
+  }
+  return nullptr;
+}
+
+WPARAM SimDesktop::KeyState() const {
+  return (buttons_[0] ? MK_LBUTTON : 0) | (buttons_[1] ? MK_RBUTTON : 0) | (buttons_[2] ? MK_MBUTTON : 0);
+}
+
+void SimDesktop::PostPointer(UINT message, Point screen, WPARAM keys) {
+  HWND target = WindowAt(screen);
+  if (target == nullptr) return;
+  Point origin = ClientOrigin(target);
+  Post({target, message, keys, MakePointLParam(screen.x - origin.x, screen.y - origin.y)});
+}
+
+void SimDesktop::MovePointer(Point screen) {
+  cursor_ = screen;
+  PostPointer(WM_MOUSEMOVE, screen, KeyState());
+}
+
+void SimDesktop::PressButton(Button button, Point screen) {
+  static constexpr UINT kDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+  cursor_ = screen;
+  buttons_[static_cast<int>(button)] = true;
+  PostPointer(kDown[static_cast<int>(button)], screen, KeyState());
+}
+
+void SimDesktop::ReleaseButton(Button button, Point screen) {
+  static constexpr UINT kUp[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+  cursor_ = screen;
+  buttons_[static_cast<int>(button)] = false;
+  PostPointer(kUp[static_cast<int>(button)], screen, KeyState());
+}
+
+int SimDesktop::OpenMessageBox(std::string_view text, std::string_view caption, MessageBoxIcon icon) {
+  MessageBoxRecord box;
+  box.id = static_cast<int>(boxes_.size()) + 1;
+  box.text = std::string(text);
+  box.caption = std::string(caption);
+  box.icon = icon;
+  box.screenAtOpen = screen_;
+  boxes_.push_back(box);
+  return box.id;
+}
+
+bool SimDesktop::MessageBoxOpen(int box) {
+  return box >= 1 && box <= static_cast<int>(boxes_.size()) && boxes_[static_cast<std::size_t>(box - 1)].open;
+}
+
+bool SimDesktop::AnswerMessageBox(int id) {
+  if (!MessageBoxOpen(id)) return false;
+  boxes_[static_cast<std::size_t>(id - 1)].open = false;
+  Post({nullptr, WM_NULL, 0, 0});  // wakes the modal loop that waits for the answer
+  return true;
+}
+
+void SimDesktop::SetTimer(HWND window, UINT_PTR id, UINT intervalMs) {
+  Timer& timer = timers_[{window, id}];
+  timer.interval = intervalMs == 0 ? 1 : intervalMs;
+  timer.due = now_ + timer.interval;
+}
+
+void SimDesktop::KillTimer(HWND window, UINT_PTR id) {
+  timers_.erase({window, id});
+  std::lock_guard lock(queueMutex_);
+  queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                              [&](const Message& m) {
+                                return m.window == window && m.message == WM_TIMER && m.wParam == id;
+                              }),
+               queue_.end());
+}
+
+bool SimDesktop::TimerActive(HWND window, UINT_PTR id) const { return timers_.count({window, id}) != 0; }
+
+bool SimDesktop::AdvanceToNextTimer(std::uint64_t until) {
+  auto earliest = timers_.end();
+  for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+    if (it->second.due <= until && (earliest == timers_.end() || it->second.due < earliest->second.due))
+      earliest = it;
+  }
+  if (earliest == timers_.end()) {
+    now_ = std::max(now_, until);
+    return false;
+  }
+  Timer& timer = earliest->second;
+  now_ = std::max(now_, timer.due);
+  timer.due += timer.interval;
+  if (!timer.pending) {
+    timer.pending = true;
+    Post({earliest->first.first, WM_TIMER, earliest->first.second, 0});
+  }
+  return true;
+}
+
+void SimDesktop::Post(const Message& message) {
+  std::lock_guard lock(queueMutex_);
+  queue_.push_back(message);
+}
+
+bool SimDesktop::TakeMessage(Message& message) {
+  {
+    std::lock_guard lock(queueMutex_);
+    if (queue_.empty()) return false;
+    message = queue_.front();
+    queue_.pop_front();
+  }
+  if (message.message == WM_TIMER) {
+    auto timer = timers_.find({message.window, message.wParam});
+    if (timer != timers_.end()) timer->second.pending = false;
+  }
+  return true;
+}
+
+bool SimDesktop::Peek(Message& message) { return TakeMessage(message); }
+
+Message SimDesktop::Next() {
+  Message message;
+  for (int fruitless = 0; fruitless < kMaxFruitlessIdleCalls; ++fruitless) {
+    if (TakeMessage(message)) return message;
+    if (!idle_ || !idle_()) break;
+  }
+  if (TakeMessage(message)) return message;
+  return {nullptr, WM_QUIT, 0, 0};
+}
+
+}  // namespace quenbrel::platform

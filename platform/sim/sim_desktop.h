@@ -1,0 +1,139 @@
+// A deterministic desktop in memory for the tests: windows with class names, titles, bounds,
+// parents and faces; a screen of any size; a pointer with buttons and capture; a virtual clock
+// whose timers fire only when the test advances it; message boxes that the test sees and answers.
+//
+// The program under test runs its own message loop. When that loop finds the queue empty, the
+// desktop calls the test's idle hook, which acts as the user (advances the clock, presses a
+// button, answers a box); when there is no hook, or the hook has nothing left to do, the desktop
+// posts WM_QUIT, so that a program under test can never wait forever.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/windowing.h"
+
+namespace quenbrel::platform {
+
+class SimDesktop : public Windowing {
+ public:
+  struct Window {
+    HWND handle = nullptr;
+    WindowKind kind = WindowKind::kTopLevel;
+    std::string className;
+    std::string title;
+    Rect bounds;
+    bool visible = false;
+    bool destroyed = false;
+    HWND parent = nullptr;
+    bool foreign = false;  // not the program's own, e.g. the host shell's
+    Framebuffer face;
+    int presentCount = 0;
+  };
+
+  struct MessageBoxRecord {
+    int id = 0;
+    std::string text;
+    std::string caption;
+    MessageBoxIcon icon = MessageBoxIcon::kNone;
+    bool open = true;
+    Size screenAtOpen;
+  };
+
+  enum class Button { kLeft, kRight, kMiddle };
+
+  explicit SimDesktop(Size screen = {1024, 768});
+
+  // Windowing.
+  HWND Create(const WindowSpec& spec) override;
+  void Destroy(HWND window) override;
+  void SetBounds(HWND window, Rect bounds) override;
+  void Show(HWND window, bool visible) override;
+  HWND Find(std::string_view className, std::string_view title) override;
+  void SetParent(HWND child, HWND parent) override;
+  Point ClientOrigin(HWND window) override;
+  void Present(HWND window, const Framebuffer& face) override;
+  Point CursorPos() override { return cursor_; }
+  void SetCapture(HWND window) override { capture_ = window; }
+  void ReleaseCapture() override { capture_ = nullptr; }
+  Size ScreenSize() override { return screen_; }
+  int OpenMessageBox(std::string_view text, std::string_view caption, MessageBoxIcon icon) override;
+  bool MessageBoxOpen(int box) override;
+  void SetTimer(HWND window, UINT_PTR id, UINT intervalMs) override;
+  void KillTimer(HWND window, UINT_PTR id) override;
+  void Post(const Message& message) override;
+  Message Next() override;
+  bool Peek(Message& message) override;
+
+  // The test's side.
+  void SetScreenSize(Size screen) { screen_ = screen; }
+  // A foreign top-level window, such as the host shell's.
+  HWND AddForeignWindow(std::string className, std::string title, Rect bounds);
+  const Window* Info(HWND window) const;
+  std::vector<const Window*> Windows() const;
+  // Whether the application has a taskbar entry: its application window is not hidden and one of
+  // its top-level windows is visible and not docked.
+  bool TaskbarEntryVisible() const;
+  HWND Capture() const { return capture_; }
+
+  // Pointer, in screen coordinates. Each posts what the window under the pointer (or the
+  // capturing window) would receive.
+  void MovePointer(Point screen);
+  void PressButton(Button button, Point screen);
+  void ReleaseButton(Button button, Point screen);
+  // The window that receives pointer input at this screen point: the capturing window, else the
+  // topmost visible window of ours there (docked children above their host).
+  HWND WindowAt(Point screen) const;
+
+  const std::vector<MessageBoxRecord>& MessageBoxes() const { return boxes_; }
+  // Presses OK on an open box; false if it is not open.
+  bool AnswerMessageBox(int id);
+
+  // A close request for a window, as the window manager's close button sends.
+  void RequestClose(HWND window) { Post({window, WM_CLOSE, 0, 0}); }
+
+  // The virtual clock, in milliseconds since the desktop started.
+  std::uint64_t Now() const { return now_; }
+  // Fires the earliest timer due at or before `until` (the clock moves to its due time) and
+  // returns true; when none is due, moves the clock to `until` and returns false.
+  bool AdvanceToNextTimer(std::uint64_t until);
+  bool TimerActive(HWND window, UINT_PTR id) const;
+
+  // Called by Next when the queue is empty; returns false when the simulated user has nothing
+  // more to do (Next then returns WM_QUIT).
+  void SetIdleHook(std::function<bool()> hook) { idle_ = std::move(hook); }
+
+ private:
+  struct Timer {
+    UINT interval = 0;
+    std::uint64_t due = 0;
+    bool pending = false;
+  };
+  Window* Get(HWND window);
+  const Window* Get(HWND window) const;
+  bool TakeMessage(Message& message);
+  void PostPointer(UINT message, Point screen, WPARAM keys);
+  WPARAM KeyState() const;
+
+  Size screen_;
+  std::uint64_t nextHandle_ = 1;
+  std::map<std::uintptr_t, Window> windows_;
+  std::vector<HWND> zOrder_;  // top-level windows, bottom first
+  Point cursor_;
+  HWND capture_ = nullptr;
+  bool buttons_[3] = {false, false, false};
+  std::vector<MessageBoxRecord> boxes_;
+  std::map<std::pair<HWND, UINT_PTR>, Timer> timers_;
+  std::uint64_t now_ = 0;
+  std::mutex queueMutex_;
+  std::deque<Message> queue_;
+  std::function<bool()> idle_;
+};
+
+}  // namespace quenbrel::platform
