@@ -1,0 +1,170 @@
+// TBitmap keeps its picture as 24-bit rows from the top; every copy between bitmaps goes through
+// CopyRect, whose clipping is done in 64-bit arithmetic so that no int argument can overflow.
+#include "framework/bitmap.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "framework/bmp_decoder.h"
+#include "framework/exception.h"
+
+namespace quenbrel {
+namespace {
+
+constexpr std::size_t kBytesPerPixel = 3;
+
+TPixelFormat FormatForDepth(int bitsPerPixel) {
+  switch (bitsPerPixel) {
+    case 1:
+      return TPixelFormat::pf1bit;
+    case 2:  // no 2-bit format: the nearest that holds it
+    case 4:
+      return TPixelFormat::pf4bit;
+    case 8:
+      return TPixelFormat::pf8bit;
+    case 16:
+      return TPixelFormat::pf16bit;
+    case 24:
+      return TPixelFormat::pf24bit;
+    case 32:
+      return TPixelFormat::pf32bit;
+    default:
+      return TPixelFormat::pfDevice;
+  }
+}
+
+[[noreturn]] void CannotRead(const std::string& path, int error) {
+  throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(error));
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  errno = 0;
+  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+  if (!file) CannotRead(path, errno != 0 ? errno : ENOENT);
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[64 * 1024];
+  for (;;) {
+    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
+    bytes.insert(bytes.end(), chunk, chunk + got);
+    if (got < sizeof chunk) break;
+  }
+  // Reading a folder fails here (EISDIR), not at the open.
+  if (std::ferror(file.get())) CannotRead(path, errno != 0 ? errno : EIO);
+  return bytes;
+}
+
+std::size_t PixelIndex(int x, int y, int width) {
+  return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+          static_cast<std::size_t>(x)) *
+         kBytesPerPixel;
+}
+
+// The overlap of [start, start + length) with [0, limit), as offsets into the first range.
+struct Span64 {
+  std::int64_t begin;
+  std::int64_t end;
+};
+Span64 ClipAxis(std::int64_t srcStart, std::int64_t srcLimit, std::int64_t dstStart,
+                std::int64_t dstLimit, std::int64_t length) {
+  const std::int64_t begin = std::max({std::int64_t{0}, -srcStart, -dstStart});
+  const std::int64_t end = std::min({length, srcLimit - srcStart, dstLimit - dstStart});
+  return {begin, end};
+}
+
+}  // namespace
+
+void TBitmap::SetWidth(int width) { SetSize(width, height_); }
+void TBitmap::SetHeight(int height) { SetSize(width_, height); }
+
+void TBitmap::SetSize(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == width_ && height == height_) return;
+  std::vector<std::uint8_t> resized(
+      static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kBytesPerPixel, 0);
+  const int keepWidth = std::min(width, width_);
+  const int keepHeight = std::min(height, height_);
+  for (int y = 0; y < keepHeight; ++y) {
+    std::memcpy(resized.data() + PixelIndex(0, y, width), bgr_.data() + PixelIndex(0, y, width_),
+                static_cast<std::size_t>(keepWidth) * kBytesPerPixel);
+  }
+  bgr_ = std::move(resized);
+  width_ = width;
+  height_ = height;
+}
+
+void TBitmap::LoadFromFile(const std::string& path) { LoadFromBytes(ReadWholeFile(path)); }
+
+void TBitmap::LoadFromBytes(std::span<const std::uint8_t> file) {
+  const DecodedBmp decoded = DecodeBmp(file);
+  std::vector<std::uint8_t> bgr(decoded.pixels.size() * kBytesPerPixel);
+  for (std::size_t i = 0; i < decoded.pixels.size(); ++i) {
+    const std::uint32_t argb = decoded.pixels[i];
+    bgr[i * 3] = static_cast<std::uint8_t>(argb);
+    bgr[i * 3 + 1] = static_cast<std::uint8_t>(argb >> 8);
+    bgr[i * 3 + 2] = static_cast<std::uint8_t>(argb >> 16);
+  }
+  bgr_ = std::move(bgr);
+  width_ = decoded.width;
+  height_ = decoded.height;
+  pixelFormat_ = FormatForDepth(decoded.bitsPerPixel);
+}
+
+std::uint8_t* TBitmap::ScanLine(int y) {
+  return const_cast<std::uint8_t*>(std::as_const(*this).ScanLine(y));
+}
+
+const std::uint8_t* TBitmap::ScanLine(int y) const {
+  if (y < 0 || y >= height_) throw EInvalidGraphic("Scan line index out of range");
+  return bgr_.data() + PixelIndex(0, y, width_);
+}
+
+std::uint32_t TBitmap::Pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  const std::uint8_t* p = bgr_.data() + PixelIndex(x, y, width_);
+  return static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
+}
+
+void TBitmap::SetPixel(int x, int y, std::uint32_t rgb) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  std::uint8_t* p = bgr_.data() + PixelIndex(x, y, width_);
+  p[0] = static_cast<std::uint8_t>(rgb);
+  p[1] = static_cast<std::uint8_t>(rgb >> 8);
+  p[2] = static_cast<std::uint8_t>(rgb >> 16);
+}
+
+void TBitmap::Draw(int x, int y, const TBitmap& src) {
+  CopyRect(*this, x, y, src, 0, 0, src.Width(), src.Height());
+}
+
+void CopyRect(TBitmap& dst, int dx, int dy, const TBitmap& src, int sx, int sy, int width,
+              int height) {
+  if (width <= 0 || height <= 0) return;
+  const Span64 cols = ClipAxis(sx, src.Width(), dx, dst.Width(), width);
+  const Span64 rows = ClipAxis(sy, src.Height(), dy, dst.Height(), height);
+  if (cols.begin >= cols.end || rows.begin >= rows.end) return;
+
+  // Every value below lies inside one of the two bitmaps, so it fits an int.
+  const auto bytes = static_cast<std::size_t>(cols.end - cols.begin) * kBytesPerPixel;
+  const int srcX = static_cast<int>(sx + cols.begin);
+  const int dstX = static_cast<int>(dx + cols.begin);
+  // Copying within one bitmap: walk the rows so that no source row is overwritten before it is
+  // read (memmove covers the overlap inside a row).
+  const bool upward = &dst == &src && dy > sy;
+  const std::int64_t count = rows.end - rows.begin;
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::int64_t r = rows.begin + (upward ? count - 1 - i : i);
+    const std::uint8_t* from = src.ScanLine(static_cast<int>(sy + r)) + srcX * kBytesPerPixel;
+    std::uint8_t* to = dst.ScanLine(static_cast<int>(dy + r)) + dstX * kBytesPerPixel;
+    std::memmove(to, from, bytes);
+  }
+}
+
+}  // namespace quenbrel

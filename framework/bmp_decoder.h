@@ -1,0 +1,31 @@
+// Decoding of Windows bitmap (BMP) files into 32-bit pixels. Reads every layout that bitmap
+// files use: 1, 2, 4 and 8 bits with a colour table (uncompressed, RLE4, RLE8), 16 and 32 bits
+// with the default layout or with bit-field masks, 24 bits; rows bottom-up or top-down; the OS/2
+// core header (12 bytes) and OS/2 v2 (16 or 64 bytes), the info header (40) with its 52- and
+// 56-byte extensions, V4 (108) and V5 (124). Anything else, and any file whose data does not hold
+// together, is refused with EInvalidGraphic ("Bitmap image is not valid") before pixel memory
+// is allocated.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace quenbrel {
+
+struct DecodedBmp {
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;  // as stored in the file: 1, 2, 4, 8, 16, 24 or 32
+  // width * height entries 0xAARRGGBB, rows from the top. Alpha is 255 unless the file has an
+  // alpha mask. Pixels that an RLE stream skips (deltas, early end codes) take colour-table entry
+  // 0; indices past the end of the colour table are black.
+  std::vector<std::uint32_t> pixels;
+};
+
+// The most pixels a bitmap may have (8192 x 8192); larger claims are refused.
+inline constexpr std::uint64_t kMaxBmpPixels = std::uint64_t{1} << 26;
+
+DecodedBmp DecodeBmp(std::span<const std::uint8_t> file);
+
+}  // namespace quenbrel
