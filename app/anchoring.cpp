@@ -1,10 +1,68 @@
 #include "app/anchoring.h"
 
 namespace quenbrel {
+namespace {
+
+constexpr std::int32_t kFullHeightFlag = 32;
+constexpr std::int32_t kFullWidthFlag = 16;
+
+// Two's complement truncation, well defined for every 64-bit value.
+std::int32_t WrapTo32(std::int64_t value) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+}
+
+// The offset from the far edge that puts an extent of `size` at `offset` from the near edge.
+std::int32_t Mirrored(std::int32_t screenExtent, std::int32_t size, std::int32_t offset) {
+  return WrapTo32(std::int64_t{screenExtent} - size - offset);
+}
+
+// (screenExtent - size) / 2, an exact half going to the even neighbour.
+std::int32_t Centred(std::int32_t screenExtent, std::int32_t size) {
+  const std::int64_t difference = std::int64_t{screenExtent} - size;
+  std::int64_t half = difference >> 1;  // rounded down
+  if ((difference & 1) != 0 && (half & 1) != 0) ++half;
+  return WrapTo32(half);
+}
+
+}  // namespace
 
 AnchoredBounds ComputeAnchoredBounds(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                                     Size, std::int32_t) {
-  return {x, y, h, w};
+                                     Size screen, std::int32_t code) {
+  std::int32_t c = code;
+  std::int32_t referenceWidth = w;
+  std::int32_t referenceHeight = h;
+  const bool fullHeight = c >= kFullHeightFlag;
+  if (fullHeight) {
+    c -= kFullHeightFlag;
+    referenceHeight = screen.height;
+  }
+  const bool fullWidth = c >= kFullWidthFlag;
+  if (fullWidth) {
+    c -= kFullWidthFlag;
+    referenceWidth = screen.width;
+  }
+
+  if (c >= 0 && c <= 15) {
+    if ((c & 4) != 0) {
+      x = (c & 1) != 0 ? Centred(screen.width, referenceWidth)
+                       : Mirrored(screen.width, referenceWidth, x);
+    }
+    if ((c & 8) != 0) {
+      y = (c & 2) != 0 ? Centred(screen.height, referenceHeight)
+                       : Mirrored(screen.height, referenceHeight, y);
+    }
+  }
+
+  AnchoredBounds bounds{x, y, h, w};
+  if (fullHeight) {
+    bounds.top = 0;
+    bounds.height = screen.height;
+  }
+  if (fullWidth) {
+    bounds.left = 0;
+    bounds.width = screen.width;
+  }
+  return bounds;
 }
 
 }  // namespace quenbrel

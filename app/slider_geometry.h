@@ -51,6 +51,8 @@ Rect KnobBoundsForOffset(const SliderMetrics&, std::int32_t windowHeight, std::i
 bool IsOnTrack(const SliderMetrics&, std::int32_t windowHeight, Point p);
 
 // The track offset of a knob whose leading edge is e (left edge, or top edge: H - e - SH/2).
+// Both conversions are the identity unless the slider is vertical; the vertical one is its own
+// inverse, also where it wraps.
 std::int32_t TrackOffsetForLeadingEdge(const SliderMetrics&, std::int32_t windowHeight,
                                        std::int32_t e);
 

@@ -1,0 +1,98 @@
+#include "app/anchoring.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace quenbrel {
+namespace {
+
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr Size kScreen{1024, 768};
+
+TEST(ComputeAnchoredBounds, ConvertsByCode) {
+  struct Case {
+    std::int32_t x, y, w, h;
+    Size screen;
+    std::int32_t code;
+    AnchoredBounds expected;  // left, top, height, width
+  };
+  const std::vector<Case> cases = {
+      {40, 40, 100, 14, kScreen, 0, {40, 40, 14, 100}},
+      {40, 40, 100, 14, kScreen, 3, {40, 40, 14, 100}},
+      {40, 40, 100, 14, kScreen, 4, {884, 40, 14, 100}},    // from the right edge
+      {884, 40, 100, 14, kScreen, 4, {40, 40, 14, 100}},    // and back
+      {40, 30, 100, 14, kScreen, 12, {884, 724, 14, 100}},  // right and bottom
+      {40, 30, 100, 14, kScreen, 9, {40, 724, 14, 100}},    // left and bottom
+      {40, 30, 115, 14, kScreen, 5, {454, 30, 14, 115}},    // 454.5 -> 454
+      {999, 30, 115, 14, kScreen, 5, {454, 30, 14, 115}},   // centring ignores x
+      {40, 30, 113, 14, kScreen, 5, {456, 30, 14, 113}},    // 455.5 -> 456
+      {40, 30, 101, 14, {100, 768}, 5, {0, 30, 14, 101}},   // -1/2 -> 0
+      {40, 30, 103, 14, {100, 768}, 5, {-2, 30, 14, 103}},  // -3/2 -> -2
+      {40, 30, 100, 15, kScreen, 10, {40, 376, 15, 100}},   // 376.5 -> 376
+      {40, 30, 100, 14, kScreen, 13, {462, 724, 14, 100}},  // centred, bottom
+      {40, 30, 100, 14, kScreen, 14, {884, 377, 14, 100}},  // right, centred
+      {40, 30, 115, 13, kScreen, 15, {454, 378, 13, 115}},  // 377.5 -> 378
+      {40, 40, 100, 14, kScreen, 16, {0, 40, 14, 1024}},    // full width
+      {40, 30, 100, 14, kScreen, 28, {0, 724, 14, 1024}},   // full width, bottom
+      {40, 40, 100, 14, kScreen, 32, {40, 0, 768, 100}},    // full height
+      {40, 40, 100, 14, kScreen, 36, {884, 0, 768, 100}},   // full height, right
+      {40, 40, 100, 14, kScreen, 48, {0, 0, 768, 1024}},    // full screen
+      {40, 40, 100, 14, kScreen, 100, {0, 0, 768, 1024}},
+      {40, 40, 100, 14, kScreen, -1, {40, 40, 14, 100}},  // no rule at all
+      {40, 40, 100, 14, kScreen, kMin, {40, 40, 14, 100}},
+      // Differences beyond 32 bits wrap: 924 - INT32_MIN is INT32_MIN + 924, and back.
+      {kMin, 40, 100, 14, kScreen, 4, {kMin + 924, 40, 14, 100}},
+      {kMin + 924, 40, 100, 14, kScreen, 4, {kMin, 40, 14, 100}},
+      // Intermediates beyond 32 bits, results within.
+      {kMax, kMin, kMin, kMax, kScreen, 12, {1025, 769, kMax, kMin}},
+      // (INT32_MAX - INT32_MIN) / 2 = 2^31 - 1/2 goes to the even 2^31, which wraps.
+      {0, 0, kMin, 14, {kMax, 768}, 5, {kMin, 0, 14, kMin}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(ComputeAnchoredBounds(c.x, c.y, c.w, c.h, c.screen, c.code), c.expected)
+        << "case " << i << " (code " << c.code << ")";
+  }
+}
+
+// A placement from stored offsets followed by a save of the placed window gives offsets that
+// place the window at the same spot again; where both directions are measured from an edge, the
+// saved offsets are the stored ones.
+TEST(ComputeAnchoredBounds, SaveOfAPlacementPlacesTheSame) {
+  std::vector<std::int32_t> codes;
+  for (std::int32_t code = 0; code < 64; ++code) codes.push_back(code);
+  for (std::int32_t code : {-1, -2, -16, -33, -64, 64, 100, kMin, kMax}) codes.push_back(code);
+  const std::vector<std::int32_t> edgeCodes = {0, 1, 2, 3, 4, 6, 8, 9, 12, -1, -48, kMin};
+  const std::int32_t offsets[] = {0, 40, -40, 5000, kMin, kMax, kMin + 1};
+  const Size windows[] = {{100, 14}, {115, 13}, {kMax, kMin}};
+
+  for (std::int32_t code : codes) {
+    const bool edgeMeasured =
+        std::find(edgeCodes.begin(), edgeCodes.end(), code) != edgeCodes.end();
+    for (std::int32_t x : offsets) {
+      for (std::int32_t y : offsets) {
+        for (Size window : windows) {
+          const AnchoredBounds placed =
+              ComputeAnchoredBounds(x, y, window.width, window.height, kScreen, code);
+          const AnchoredBounds saved = ComputeAnchoredBounds(placed.left, placed.top, placed.width,
+                                                             placed.height, kScreen, code);
+          const AnchoredBounds placedAgain = ComputeAnchoredBounds(
+              saved.left, saved.top, window.width, window.height, kScreen, code);
+          EXPECT_EQ(placedAgain, placed) << "code " << code << " x " << x << " y " << y;
+          if (edgeMeasured) {
+            EXPECT_EQ(saved.left, x) << "code " << code << " x " << x;
+            EXPECT_EQ(saved.top, y) << "code " << code << " y " << y;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quenbrel
