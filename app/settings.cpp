@@ -1,0 +1,57 @@
+#include "app/settings.h"
+
+#include "framework/ini_file.h"
+
+namespace quenbrel {
+
+std::string SettingsFilePath(const std::string& folder) { return folder + kSettingsFileName; }
+
+SliderMetrics MetricsOf(const Settings& settings, const SkinBitmaps& skins) {
+  SliderMetrics metrics;
+  metrics.orientation = settings.orientation;
+  metrics.sy = settings.sy;
+  metrics.sx1 = settings.sx1;
+  metrics.sx2 = settings.sx2;
+  metrics.backWidth = skins.BackBitmap.Width();
+  metrics.backHeight = skins.BackBitmap.Height();
+  metrics.sliderWidth = skins.SliderBitmap.Width();
+  metrics.sliderHeight = skins.SliderBitmap.Height();
+  return metrics;
+}
+
+void LoadSettings(const std::string& folder, Settings& settings, SkinBitmaps& skins,
+                  TControl& window) {
+  const TIniFile ini(SettingsFilePath(folder));
+  LoadSkins(skins, folder);
+  settings.orientation = ini.ReadInteger(kSettingsSection, "orientation", 0);
+  if (settings.orientation != 0) RotateSkins(skins);
+  settings.alignf = ini.ReadInteger(kSettingsSection, "alignf", 0);
+  settings.xf = ini.ReadInteger(kSettingsSection, "xf", 40);
+  settings.yf = ini.ReadInteger(kSettingsSection, "yf", 40);
+  settings.sy = ini.ReadInteger(kSettingsSection, "sy", 2);
+  settings.sx1 = ini.ReadInteger(kSettingsSection, "sx1", 2);
+  settings.sx2 = ini.ReadInteger(kSettingsSection, "sx2", 96);
+  window.SetLeft(settings.xf);
+  window.SetTop(settings.yf);
+}
+
+AnchoredBounds WriteWindowPlace(const SettingWriter& write, std::int32_t alignf, Rect window,
+                                Size screen) {
+  const AnchoredBounds place =
+      ComputeAnchoredBounds(window.left, window.top, window.width, window.height, screen, alignf);
+  write("xf", place.left);
+  write("yf", place.top);
+  return place;
+}
+
+AnchoredBounds SaveSettings(const std::string& folder, std::int32_t alignf, Rect window,
+                            Size screen) {
+  TIniFile ini(SettingsFilePath(folder));
+  return WriteWindowPlace(
+      [&ini](std::string_view key, std::int32_t value) {
+        ini.WriteInteger(kSettingsSection, key, value);
+      },
+      alignf, window, screen);
+}
+
+}  // namespace quenbrel
