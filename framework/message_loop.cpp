@@ -33,7 +33,15 @@ LRESULT MessageLoop::Send(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 void MessageLoop::Dispatch(const platform::Message& message) {
   if (message.window == nullptr) return;  // wake-ups and thread messages carry no work
-  Send(message.window, message.message, message.wParam, message.lParam);
+  if (!exceptionHandler_) {
+    Send(message.window, message.message, message.wParam, message.lParam);
+    return;
+  }
+  try {
+    Send(message.window, message.message, message.wParam, message.lParam);
+  } catch (const std::exception& error) {
+    exceptionHandler_(error);
+  }
 }
 
 bool MessageLoop::HandleMessage() {

@@ -3,6 +3,7 @@
 // procedure may free the object it belongs to, and unregister its own window, while it runs.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -41,7 +42,12 @@ class MessageLoop {
   bool Terminated() const { return terminated_; }
   void Terminate() { terminated_ = true; }
 
+  // Hands one message to its window's procedure. An error that escapes the procedure goes to
+  // the exception handler (the application's error report) where one is set.
   void Dispatch(const platform::Message& message);
+  void SetExceptionHandler(std::function<void(const std::exception&)> handler) {
+    exceptionHandler_ = std::move(handler);
+  }
 
  private:
   platform::Windowing& windowing_;
@@ -49,6 +55,7 @@ class MessageLoop {
   bool terminated_ = false;
   // Shared so that a procedure stays alive while it runs even if its window is unregistered.
   std::unordered_map<HWND, std::shared_ptr<WindowProc>> procedures_;
+  std::function<void(const std::exception&)> exceptionHandler_;
 };
 
 // The running program's message loop; nullptr when none exists.

@@ -1,0 +1,72 @@
+// TApplication: the one application object. It owns the message loop and the application's own
+// hidden window (which carries the taskbar entry), creates the forms, runs the loop until told to
+// end, reports errors that escape event handlers, and at exit destroys its forms.
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "framework/component.h"
+#include "framework/form.h"
+#include "framework/message_loop.h"
+#include "platform/windowing.h"
+
+namespace quenbrel {
+
+class TApplication : public TComponent {
+ public:
+  // Becomes the current application (Application) for its lifetime.
+  explicit TApplication(platform::Windowing& windowing);
+  // The exit work: every form is hidden and its OnDestroy runs, then the forms and their
+  // components are destroyed, last created first.
+  ~TApplication() override;
+
+  void Initialize() {}
+  const std::string& Title() const { return title_; }
+  void SetTitle(std::string title) { title_ = std::move(title); }
+  // The application's own window.
+  HWND Handle() const { return handle_; }
+  TForm* MainForm() const { return mainForm_; }
+  MessageLoop& Loop() { return loop_; }
+  platform::Windowing& Windowing() const { return loop_.Windowing(); }
+
+  // Creates a form of class T owned by the application: its constructor loads its components,
+  // then its creation event runs, then its window is created; the first form becomes the main one.
+  template <class T>
+  void CreateForm(T*& reference) {
+    T& form = CreateComponent<T>(*this);
+    reference = &form;
+    form.DoCreate();
+    form.CreateHandle();
+    if (mainForm_ == nullptr) mainForm_ = &form;
+  }
+
+  // Shows the main form (its OnShow runs before it is seen), then handles messages until the
+  // application is told to end.
+  void Run();
+  void ProcessMessages() { loop_.ProcessMessages(); }
+  void HandleMessage() { loop_.HandleMessage(); }
+  bool Terminated() const { return loop_.Terminated(); }
+  // Ends the loop after the messages already queued (PostQuitMessage).
+  void Terminate();
+
+  // The default error report: the error's message (ErrorReportText) in a modal box with the
+  // application title as caption and an error icon.
+  void ShowException(const std::exception& error);
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  MessageLoop loop_;
+  TApplication* previous_;
+  std::string title_;
+  HWND handle_ = nullptr;
+  TForm* mainForm_ = nullptr;
+};
+
+// The running program's application object; nullptr where none exists.
+extern TApplication* Application;
+
+}  // namespace quenbrel

@@ -1,0 +1,263 @@
+#include "framework/form.h"
+
+#include "framework/application.h"
+#include "framework/face.h"
+#include "framework/image.h"
+#include "framework/message_loop.h"
+
+namespace quenbrel {
+namespace {
+
+platform::Windowing* WindowSystem() {
+  MessageLoop* loop = CurrentMessageLoop();
+  return loop != nullptr ? &loop->Windowing() : nullptr;
+}
+
+void Report(const std::exception& error) {
+  if (Application != nullptr) Application->ShowException(error);
+}
+
+TMouseButton ButtonOf(UINT message) {
+  switch (message) {
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+      return TMouseButton::mbRight;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+      return TMouseButton::mbMiddle;
+    default:
+      return TMouseButton::mbLeft;
+  }
+}
+
+TShiftState ShiftOf(WPARAM keys) {
+  TShiftState shift;
+  if (keys & MK_LBUTTON) shift.Include(TShiftStateItem::ssLeft);
+  if (keys & MK_RBUTTON) shift.Include(TShiftStateItem::ssRight);
+  if (keys & MK_MBUTTON) shift.Include(TShiftStateItem::ssMiddle);
+  return shift;
+}
+
+constexpr WPARAM kAnyButton = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON;
+
+std::int32_t Wrapped(std::int64_t value) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+}
+
+}  // namespace
+
+TForm::TForm() = default;
+
+TForm::~TForm() {
+  if (handle_ != nullptr) {
+    if (MessageLoop* loop = CurrentMessageLoop()) {
+      loop->Unregister(handle_);
+      loop->Windowing().Destroy(handle_);
+    }
+  }
+}
+
+void TForm::SetCaption(std::string caption) { caption_ = std::move(caption); }
+
+void TForm::SetColor(TColor color) {
+  if (color == color_) return;
+  color_ = color;
+  RepaintNow();
+}
+
+void TForm::CreateHandle() {
+  MessageLoop* loop = CurrentMessageLoop();
+  if (handle_ != nullptr || loop == nullptr) return;
+  handle_ = loop->Windowing().Create(
+      {platform::WindowKind::kTopLevel, std::string(WindowClassName()), caption_, BoundsRect()});
+  loop->Register(handle_, [this](UINT message, WPARAM wParam, LPARAM lParam) {
+    return WndProc(message, wParam, lParam);
+  });
+  RepaintNow();
+}
+
+void TForm::DoCreate() {
+  if (!OnCreate) return;
+  try {
+    OnCreate(*this);
+  } catch (const std::exception& error) {
+    Report(error);
+  }
+}
+
+void TForm::Show() {
+  if (showing_) return;
+  CreateHandle();
+  if (OnShow) {
+    try {
+      OnShow(*this);
+    } catch (const std::exception& error) {
+      Report(error);
+    }
+  }
+  showing_ = true;
+  RepaintNow();
+  if (platform::Windowing* windowing = WindowSystem(); windowing != nullptr && handle_ != nullptr)
+    windowing->Show(handle_, true);
+}
+
+void TForm::Hide() {
+  if (!showing_) return;
+  showing_ = false;
+  if (platform::Windowing* windowing = WindowSystem(); windowing != nullptr && handle_ != nullptr)
+    windowing->Show(handle_, false);
+}
+
+void TForm::BeforeDestruction() {
+  if (destroying_) return;
+  destroying_ = true;
+  ReleasePointer();
+  Hide();
+  if (!OnDestroy) return;
+  try {
+    OnDestroy(*this);
+  } catch (const std::exception& error) {
+    Report(error);
+  }
+}
+
+Framebuffer TForm::ComposeFace() const { return quenbrel::ComposeFace(*this, color_); }
+
+Point TForm::ClientOrigin() const {
+  platform::Windowing* windowing = WindowSystem();
+  if (windowing == nullptr || handle_ == nullptr) return {Left(), Top()};
+  return windowing->ClientOrigin(handle_);
+}
+
+void TForm::BoundsChanged() {
+  RealignChildren();
+  if (platform::Windowing* windowing = WindowSystem(); windowing != nullptr && handle_ != nullptr)
+    windowing->SetBounds(handle_, BoundsRect());
+  RepaintNow();
+}
+
+void TForm::ChildChanged(TControl&) { RepaintNow(); }
+
+void TForm::RepaintNow() {
+  platform::Windowing* windowing = WindowSystem();
+  if (windowing == nullptr || handle_ == nullptr || destroying_) return;
+  windowing->Present(handle_, ComposeFace());
+}
+
+void TForm::RealignChildren() {
+  for (int i = 0; i < ControlCount(); ++i) {
+    if (auto* image = dynamic_cast<TImage*>(Controls(i)); image != nullptr && image->Align() == TAlign::alClient)
+      image->SetBounds(0, 0, ClientWidth(), ClientHeight());
+  }
+}
+
+TControl* TForm::ControlAt(Point client) const {
+  for (int i = ControlCount() - 1; i >= 0; --i) {
+    TControl* control = Controls(i);
+    if (control->Visible() && control->BoundsRect().Contains(client)) return control;
+  }
+  return nullptr;
+}
+
+LRESULT TForm::DefaultHitTest(Point screen) const {
+  Point origin = ClientOrigin();
+  Rect window{origin.x, origin.y, Width(), Height()};
+  return window.Contains(screen) ? HTCLIENT : HTNOWHERE;
+}
+
+LRESULT TForm::Perform(UINT message, WPARAM wParam, LPARAM lParam) { return WndProc(message, wParam, lParam); }
+
+LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  Point client{PointLParamX(lParam), PointLParamY(lParam)};
+  switch (message) {
+    case WM_NCHITTEST:
+      return DefaultHitTest(client);  // lParam carries screen coordinates here
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      PointerDown(message, wParam, client);
+      return 0;
+    case WM_MOUSEMOVE:
+      PointerMove(wParam, client);
+      return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+      PointerUp(message, wParam, client);
+      return 0;
+    case WM_CLOSE:
+      Hide();
+      if (Application != nullptr && Application->MainForm() == this) Application->Terminate();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void TForm::PointerDown(UINT message, WPARAM keys, Point client) {
+  platform::Windowing* windowing = WindowSystem();
+  if (windowing == nullptr) return;
+  if (!movingWindow_ && pointerOwner_ == nullptr) {
+    Point origin = ClientOrigin();
+    Point screen{Wrapped(std::int64_t{origin.x} + client.x), Wrapped(std::int64_t{origin.y} + client.y)};
+    // The hit test goes through the window procedure, where a derived form may answer it.
+    if (WndProc(WM_NCHITTEST, 0, MakePointLParam(screen.x, screen.y)) == HTCAPTION) {
+      movingWindow_ = true;
+      moveStartCursor_ = windowing->CursorPos();
+      moveStartPosition_ = {Left(), Top()};
+      windowing->SetCapture(handle_);
+      return;
+    }
+  }
+  if (movingWindow_) return;
+  TControl* target = pointerOwner_ != nullptr ? pointerOwner_ : ControlAt(client);
+  if (target == nullptr) return;
+  // Every button holds the pointer, so that its release reaches the control wherever it happens.
+  pointerOwner_ = target;
+  windowing->SetCapture(handle_);
+  if (auto* image = dynamic_cast<TImage*>(target); image != nullptr && image->OnMouseDown) {
+    TMouseEvent handler = image->OnMouseDown;
+    handler(*image, ButtonOf(message), ShiftOf(keys), client.x - image->Left(), client.y - image->Top());
+  }
+}
+
+void TForm::PointerMove(WPARAM keys, Point client) {
+  platform::Windowing* windowing = WindowSystem();
+  if (windowing == nullptr) return;
+  if (movingWindow_) {
+    Point cursor = windowing->CursorPos();
+    SetBounds(Wrapped(std::int64_t{moveStartPosition_.x} + cursor.x - moveStartCursor_.x),
+              Wrapped(std::int64_t{moveStartPosition_.y} + cursor.y - moveStartCursor_.y), Width(), Height());
+    return;
+  }
+  TControl* target = pointerOwner_ != nullptr ? pointerOwner_ : ControlAt(client);
+  if (auto* image = dynamic_cast<TImage*>(target); image != nullptr && image->OnMouseMove) {
+    TMouseMoveEvent handler = image->OnMouseMove;
+    handler(*image, ShiftOf(keys), client.x - image->Left(), client.y - image->Top());
+  }
+}
+
+void TForm::PointerUp(UINT message, WPARAM keys, Point client) {
+  const bool lastButton = (keys & kAnyButton) == 0;
+  if (movingWindow_) {
+    if (lastButton) ReleasePointer();
+    return;
+  }
+  TControl* target = pointerOwner_ != nullptr ? pointerOwner_ : ControlAt(client);
+  if (lastButton) ReleasePointer();
+  if (auto* image = dynamic_cast<TImage*>(target); image != nullptr && image->OnMouseUp) {
+    TMouseEvent handler = image->OnMouseUp;
+    handler(*image, ButtonOf(message), ShiftOf(keys), client.x - image->Left(), client.y - image->Top());
+  }
+}
+
+void TForm::ReleasePointer() {
+  const bool held = movingWindow_ || pointerOwner_ != nullptr;
+  movingWindow_ = false;
+  pointerOwner_ = nullptr;
+  if (held) {
+    if (platform::Windowing* windowing = WindowSystem()) windowing->ReleaseCapture();
+  }
+}
+
+}  // namespace quenbrel

@@ -1,0 +1,104 @@
+// TForm: a top-level window that shows its image controls. The form keeps its bounds and its
+// controls itself; once its window exists it pushes every change to the window system and
+// presents its composed face. Pointer input to the window goes to the control under the pointer
+// (or to the one that holds the pointer while a button is down), after the window's hit test:
+// where the hit test answers HTCAPTION, a press moves the window instead.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "framework/colors.h"
+#include "framework/control.h"
+#include "framework/notify_event.h"
+#include "platform/framebuffer.h"
+#include "platform/win_types.h"
+
+namespace quenbrel {
+
+enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+
+class TForm : public TControl {
+ public:
+  TForm();
+  ~TForm() override;
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(std::string caption);
+  TFormBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TFormBorderStyle style) { borderStyle_ = style; }
+  TColor Color() const { return color_; }
+  void SetColor(TColor color);
+  // Borderless windows only: the client area is the whole window.
+  std::int32_t ClientWidth() const { return Width(); }
+  std::int32_t ClientHeight() const { return Height(); }
+  void SetClientWidth(std::int32_t width) { SetWidth(width); }
+  void SetClientHeight(std::int32_t height) { SetHeight(height); }
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnShow;
+  TNotifyEvent OnDestroy;
+
+  // The window; nullptr until CreateHandle.
+  HWND Handle() const { return handle_; }
+  bool HandleAllocated() const { return handle_ != nullptr; }
+  // Creates the (hidden) window under the class name of the form's class.
+  void CreateHandle();
+  // Runs OnShow, then makes the window visible.
+  void Show();
+  void Hide();
+  bool Showing() const { return showing_; }
+
+  // The face as it would be presented now.
+  Framebuffer ComposeFace() const;
+  // The screen position of the client area's top left corner.
+  Point ClientOrigin() const;
+
+  // Runs the form's creation event (the form resource is loaded by then); errors in it go to
+  // the application's error report.
+  void DoCreate();
+  // The first half of the form's destruction, run by whoever frees it while the form is still
+  // whole: the window is hidden and OnDestroy runs (errors reported, not raised).
+  void BeforeDestruction();
+
+  // Delivers a window message as the window system would.
+  LRESULT Perform(UINT message, WPARAM wParam, LPARAM lParam);
+
+ protected:
+  // The window class name, that of the form's class ("TForm1" for TForm1).
+  virtual std::string_view WindowClassName() const { return "TForm"; }
+  // The window procedure: pointer routing, hit test, close. Derived forms handle their own
+  // messages first and pass the rest on here.
+  virtual LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
+  // The default hit test: HTCLIENT inside the window, HTNOWHERE outside.
+  LRESULT DefaultHitTest(Point screen) const;
+
+  void BoundsChanged() override;
+  void ChildChanged(TControl& child) override;
+  void RepaintNow() override;
+
+ private:
+  void RealignChildren();
+  TControl* ControlAt(Point client) const;
+  void PointerDown(UINT message, WPARAM keys, Point client);
+  void PointerMove(WPARAM keys, Point client);
+  void PointerUp(UINT message, WPARAM keys, Point client);
+  void ReleasePointer();
+
+  std::string caption_;
+  TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
+  TColor color_ = clBtnFace;
+  HWND handle_ = nullptr;
+  bool showing_ = false;
+  bool destroying_ = false;
+
+  // Pointer state: the control that holds the pointer while a button is down, or the window
+  // move in progress after a press where the hit test said HTCAPTION.
+  TControl* pointerOwner_ = nullptr;
+  bool movingWindow_ = false;
+  Point moveStartCursor_;
+  Point moveStartPosition_;
+};
+
+}  // namespace quenbrel
