@@ -13,8 +13,12 @@
 //   but neither read nor written. Within a section the first key of a name counts. Keys before
 //   the first section belong to no section and are never found.
 //
-// Every read opens the file afresh, so a read sees what the last write left. A write replaces
-// the file as a whole and atomically: it never leaves a truncated or half-written file behind.
+// Every read opens the file afresh, so a read sees what the last write left. A write changes or
+// adds one line (two for a new section, appended at the end of the file) and keeps every other
+// byte; new lines end like the file's first line, or in "\n" in a new file. The file is replaced
+// as a whole and atomically: the new content goes to a temporary file in the same folder, is
+// flushed to the disk and renamed over the original, whose permission bits it takes. So a full
+// disk or a crash leaves either the old or the new file, never a truncated or half-written one.
 #pragma once
 
 #include <cstdint>
@@ -43,9 +47,10 @@ class TIniFile {
   // Sets key in section to value and keeps every other line of the file as it was, its line
   // endings too. A missing file or section is created; a missing key is added at the end of its
   // section. Throws EIniFileException "Unable to write to <FileName()>" when the file cannot be
-  // read or replaced, or when a name or the value cannot be stored on one line (a line break
-  // anywhere, ']' in the section name, an empty key name or one holding '='); the file is then
-  // left exactly as it was.
+  // read or replaced, or when a name or the value could not be stored and found again (a line
+  // break anywhere, ']' in the section name, a key name that is empty, holds '=' or begins with
+  // ';' or '['); the file is then left exactly as it was. An existing key keeps its own spelling
+  // and the blanks around its '='; only its value is replaced.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
   // Stores value as decimal text; throws as WriteString.
