@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "framework/component.h"
 #include "framework/form.h"
@@ -33,9 +34,9 @@ class TApplication : public TComponent {
 
   // Creates a form of class T owned by the application: its constructor loads its components,
   // then its creation event runs, then its window is created; the first form becomes the main one.
-  template <class T>
-  void CreateForm(T*& reference) {
-    T& form = CreateComponent<T>(*this);
+  template <class T, class... Args>
+  void CreateForm(T*& reference, Args&&... args) {
+    T& form = CreateComponent<T>(*this, std::forward<Args>(args)...);
     reference = &form;
     form.DoCreate();
     form.CreateHandle();
