@@ -93,8 +93,8 @@ TEST(TBitmap, ReportsTheFileDepth) {
 TEST(TBitmap, FailedLoadKeepsThePicture) {
   TBitmap bitmap = FromRows({"ab", "cd"});
   bitmap.SetPixelFormat(TPixelFormat::pf8bit);
-  std::vector<std::uint8_t> damaged = testing::Rgb24Picture();
-  damaged.resize(damaged.size() - 4);
+  const std::vector<std::uint8_t> whole = testing::Rgb24Picture();
+  const std::vector<std::uint8_t> damaged(whole.begin(), whole.end() - 4);  // last row cut
   try {
     bitmap.LoadFromBytes(damaged);
     FAIL() << "loaded a cut file";
