@@ -34,11 +34,12 @@ class TBitmap {
   void LoadFromFile(const std::string& path);
   void LoadFromBytes(std::span<const std::uint8_t> file);
 
-  // Row y from the top: Width() pixels of three bytes, blue, green, red.
+  // Row y from the top: Width() pixels of three bytes, blue, green, red. A row outside the
+  // bitmap throws EInvalidGraphic ("Scan line index out of range").
   std::uint8_t* ScanLine(int y);
   const std::uint8_t* ScanLine(int y) const;
 
-  // 0x00RRGGBB.
+  // 0x00RRGGBB. Outside the bitmap Pixel gives 0 and SetPixel does nothing.
   std::uint32_t Pixel(int x, int y) const;
   void SetPixel(int x, int y, std::uint32_t rgb);
 
@@ -55,6 +56,7 @@ class TBitmap {
 // The one copy from a skin into a surface, with the semantics of an unscaled SRCCOPY StretchBlt:
 // the rectangle (sx, sy, width, height) of src goes to (dx, dy) of dst, pixel for pixel; only the
 // part that lies inside both bitmaps shows, and a zero or negative width or height shows nothing.
-void CopyRect(TBitmap& dst, int dx, int dy, const TBitmap& src, int sx, int sy, int width, int height);
+void CopyRect(TBitmap& dst, int dx, int dy, const TBitmap& src, int sx, int sy, int width,
+              int height);
 
 }  // namespace quenbrel

@@ -4,7 +4,9 @@
 // core header (12 bytes) and OS/2 v2 (16 or 64 bytes), the info header (40) with its 52- and
 // 56-byte extensions, V4 (108) and V5 (124). Anything else, and any file whose data does not hold
 // together, is refused with EInvalidGraphic ("Bitmap image is not valid") before pixel memory
-// is allocated.
+// is allocated: uncompressed rows must all be in the file, and an RLE picture may not have
+// more pixels than its stream can paint (255 per two bytes) beyond an allowance of 2^20 for
+// mostly skipped pictures. A width or height of 0 gives an empty picture.
 #pragma once
 
 #include <cstdint>
