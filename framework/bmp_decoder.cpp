@@ -192,7 +192,10 @@ Layout ReadLayout(const Reader& in) {
     case kBiAlphaBitFields: {
       if (os2v2) Invalid();  // there 3 is Huffman 1D coding, which this does not read
       layout.coding = Coding::kBitFields;
-      const bool withAlpha = compression == kBiAlphaBitFields || headerSize >= 56;
+      // The alpha mask is in headers of 56 bytes and more, or follows a 40-byte header as a
+      // fourth mask with BI_ALPHABITFIELDS; a 52-byte header has none.
+      const bool withAlpha =
+          headerSize >= 56 || (headerSize == 40 && compression == kBiAlphaBitFields);
       const std::uint64_t maskStart = h + 40;
       if (headerSize == 40) headersEnd += withAlpha ? 16 : 12;
       layout.masks.red = Channel(in.U32(maskStart));
