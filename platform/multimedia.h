@@ -85,9 +85,11 @@ constexpr DWORD MIXERCONTROL_CONTROLTYPE_VOLUME = 0x50030001;
 constexpr DWORD MIXERLINE_LINEF_ACTIVE = 0x00000001;
 constexpr DWORD MIXERLINE_LINEF_SOURCE = 0x80000000;
 
-// The records keep the field order of the system's; fields that hold a pointer-sized value on
-// Windows are 32-bit here where nothing stores a pointer in them, so the sizes match the 32-bit
-// system's: MIXERCAPSA 48, MIXERLINEA 168, MIXERCONTROLA 148 bytes.
+// The records keep the field order of the system's. Fields that hold a pointer-sized value on
+// Windows are 32-bit here where nothing stores a pointer in them, so MIXERCAPSA (48 bytes),
+// MIXERLINEA (168) and MIXERCONTROLA (148) have the 32-bit system's sizes. MIXERLINECONTROLSA and
+// MIXERCONTROLDETAILS carry a real pointer and are therefore larger than the 32-bit system's 24
+// bytes on a 64-bit build: callers fill cbStruct with sizeof(the record), never a fixed number.
 struct MIXERCAPSA {
   WORD wMid;
   WORD wPid;
@@ -169,6 +171,10 @@ struct MIXERCONTROLDETAILS {
   DWORD cbDetails;
   void* paDetails;
 };
+
+static_assert(sizeof(MIXERCAPSA) == 48);
+static_assert(sizeof(MIXERLINEA) == 168);
+static_assert(sizeof(MIXERCONTROLA) == 148);
 
 struct MIXERCONTROLDETAILS_UNSIGNED {
   DWORD dwValue;

@@ -1,0 +1,227 @@
+// Simulated mixer and wave devices for the tests. A test describes the devices (a mixer's
+// destinations with their component type, channel count, source connections and controls with
+// identifier, type and per-channel values; the number of wave-in and wave-out devices), makes
+// any single call fail by call and by argument, changes a control from outside, and reads back
+// every call that was made. Like the system's mixer, the simulation posts
+// MM_MIXM_CONTROL_CHANGE to the callback window named in mixerOpen whenever a control changes
+// value, and the wave devices post their MM_WIM_* and MM_WOM_* notifications to their callback
+// windows. Everything runs on the test's thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/multimedia_backend.h"
+
+namespace quenbrel::platform {
+
+struct SimMixerControl {
+  DWORD id = 0;
+  DWORD type = 0;               // MIXERCONTROL_CONTROLTYPE_*
+  std::vector<DWORD> values;    // one per channel; a request for one channel reads the first
+  std::string name;
+};
+
+struct SimMixerLine {
+  std::string name;
+  DWORD componentType = 0;      // MIXERLINE_COMPONENTTYPE_*
+  DWORD channels = 2;
+  std::vector<SimMixerControl> controls;
+  std::vector<SimMixerLine> sources;  // the source connections of a destination line
+};
+
+struct SimMixerDevice {
+  std::string name;
+  std::vector<SimMixerLine> destinations;
+};
+
+enum class MmCall {
+  kMixerGetNumDevs,
+  kMixerGetDevCaps,
+  kMixerOpen,
+  kMixerGetLineInfo,
+  kMixerGetLineControls,
+  kMixerGetControlDetails,
+  kMixerSetControlDetails,
+  kMixerClose,
+  kWaveInGetNumDevs,
+  kWaveOutGetNumDevs,
+  kWaveInOpen,
+  kWaveInPrepareHeader,
+  kWaveInUnprepareHeader,
+  kWaveInAddBuffer,
+  kWaveInStart,
+  kWaveInReset,
+  kWaveInClose,
+  kWaveInGetErrorText,
+  kWaveOutOpen,
+  kWaveOutPrepareHeader,
+  kWaveOutUnprepareHeader,
+  kWaveOutWrite,
+  kWaveOutReset,
+  kWaveOutClose,
+  kWaveOutGetErrorText,
+};
+
+// The system's name of a call ("mixerGetLineInfoA"), for failure messages.
+const char* MmCallName(MmCall call);
+
+// One call as the simulation saw it: the arguments that matter for it, and its result. Fields
+// that a call does not take stay 0.
+struct MmCallRecord {
+  MmCall call = MmCall::kMixerGetNumDevs;
+  MMRESULT result = MMSYSERR_NOERROR;
+  std::uintptr_t handle = 0;    // the mixer or wave handle passed, or the one an open returned
+  UINT deviceId = 0;            // mixerGetDevCapsA, the open calls
+  DWORD flags = 0;
+  UINT size = 0;                // the size argument, or the record's cbStruct
+  DWORD destination = 0;        // mixerGetLineInfoA
+  DWORD source = 0;
+  DWORD lineId = 0;             // mixerGetLineControlsA
+  DWORD controls = 0;
+  DWORD controlSize = 0;        // cbmxctrl
+  DWORD controlId = 0;          // mixerGet/SetControlDetails
+  DWORD channels = 0;
+  DWORD multipleItems = 0;
+  DWORD detailSize = 0;         // cbDetails
+  std::vector<DWORD> values;    // the values sent, or the values returned
+  DWORD_PTR callback = 0;       // the open calls
+  DWORD_PTR instance = 0;
+  const void* header = nullptr; // the wave header calls
+  MMRESULT errorCode = 0;       // the error-text calls
+};
+
+// A failure to inject: every call of that kind whose record matches each argument that is set
+// fails with `result`, without doing its work, `times` times (-1: every time).
+struct MmFailure {
+  MmCall call = MmCall::kMixerGetNumDevs;
+  std::optional<UINT> deviceId;
+  std::optional<DWORD> flags;
+  std::optional<DWORD> destination;
+  std::optional<DWORD> source;
+  std::optional<DWORD> lineId;
+  std::optional<DWORD> controlId;
+  MMRESULT result = MMSYSERR_ERROR;
+  int times = -1;
+
+  // "mixerGetLineInfoA for destination d fails"
+  static MmFailure DestinationLineInfo(DWORD destination);
+  static MmFailure SourceLineInfo(DWORD destination, DWORD source);
+  static MmFailure LineControls(DWORD lineId);
+  static MmFailure GetControlDetails(DWORD controlId);
+  static MmFailure SetControlDetails(DWORD controlId);
+  static MmFailure Call(MmCall call);
+};
+
+class SimMultimedia : public Multimedia {
+ public:
+  // --- The test's side. ---
+  // Adds a mixer device; devices are numbered from 0 in the order added. Line identifiers are
+  // given as the system does: 0xFFFF0000 + d for destination d, (s << 16) + d for its source s.
+  UINT AddMixer(SimMixerDevice device);
+  void SetWaveDevices(UINT waveIn, UINT waveOut);
+  void InjectFailure(MmFailure failure);
+  void ClearFailures() { failures_.clear(); }
+
+  const std::vector<MmCallRecord>& Calls() const { return calls_; }
+  std::vector<MmCallRecord> CallsOf(MmCall call) const;
+  void ClearCalls() { calls_.clear(); }
+
+  // Changes a control from outside (another program, a key on the keyboard) and posts
+  // MM_MIXM_CONTROL_CHANGE to the callback window of every open handle of that device.
+  void ChangeControl(UINT device, DWORD controlId, std::vector<DWORD> values);
+  // The control's values now; empty when the device has no such control.
+  std::vector<DWORD> ControlValues(UINT device, DWORD controlId) const;
+  static DWORD DestinationLineId(DWORD destination) { return 0xFFFF0000u + destination; }
+  static DWORD SourceLineId(DWORD destination, DWORD source) { return (source << 16) + destination; }
+  // The mixer handles open now, in the order they were opened.
+  std::vector<HMIXER> OpenMixers() const;
+
+  // Wave devices: the handles open now, and the headers queued on a device.
+  std::vector<std::uintptr_t> OpenWaveHandles() const;
+  std::vector<WAVEHDR*> QueuedHeaders(std::uintptr_t wave) const;
+  // Finishes the first queued header of a wave device as the driver does (WHDR_DONE set, for an
+  // input device dwBytesRecorded = bytesRecorded) and posts MM_WIM_DATA or MM_WOM_DONE.
+  bool CompleteNextBlock(std::uintptr_t wave, DWORD bytesRecorded = 0);
+  // The text that the error-text calls give for a code; codes without one are MMSYSERR_BADERRNUM.
+  void SetErrorText(MMRESULT code, std::string text) { errorTexts_[code] = std::move(text); }
+
+  // --- Multimedia. ---
+  UINT MixerGetNumDevs() override;
+  MMRESULT MixerGetDevCaps(UINT_PTR deviceId, MIXERCAPSA* caps, UINT capsSize) override;
+  MMRESULT MixerOpen(HMIXER* mixer, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance,
+                     DWORD flags) override;
+  MMRESULT MixerGetLineInfo(HMIXEROBJ mixer, MIXERLINEA* line, DWORD flags) override;
+  MMRESULT MixerGetLineControls(HMIXEROBJ mixer, MIXERLINECONTROLSA* controls, DWORD flags) override;
+  MMRESULT MixerGetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags) override;
+  MMRESULT MixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags) override;
+  MMRESULT MixerClose(HMIXER mixer) override;
+
+  UINT WaveInGetNumDevs() override;
+  UINT WaveOutGetNumDevs() override;
+  MMRESULT WaveInOpen(HWAVEIN* wave, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback,
+                      DWORD_PTR instance, DWORD flags) override;
+  MMRESULT WaveInPrepareHeader(HWAVEIN wave, WAVEHDR* header, UINT headerSize) override;
+  MMRESULT WaveInUnprepareHeader(HWAVEIN wave, WAVEHDR* header, UINT headerSize) override;
+  MMRESULT WaveInAddBuffer(HWAVEIN wave, WAVEHDR* header, UINT headerSize) override;
+  MMRESULT WaveInStart(HWAVEIN wave) override;
+  MMRESULT WaveInReset(HWAVEIN wave) override;
+  MMRESULT WaveInClose(HWAVEIN wave) override;
+  MMRESULT WaveInGetErrorText(MMRESULT error, char* text, UINT textSize) override;
+  MMRESULT WaveOutOpen(HWAVEOUT* wave, UINT deviceId, const WAVEFORMATEX* format,
+                       DWORD_PTR callback, DWORD_PTR instance, DWORD flags) override;
+  MMRESULT WaveOutPrepareHeader(HWAVEOUT wave, WAVEHDR* header, UINT headerSize) override;
+  MMRESULT WaveOutUnprepareHeader(HWAVEOUT wave, WAVEHDR* header, UINT headerSize) override;
+  MMRESULT WaveOutWrite(HWAVEOUT wave, WAVEHDR* header, UINT headerSize) override;
+  MMRESULT WaveOutReset(HWAVEOUT wave) override;
+  MMRESULT WaveOutClose(HWAVEOUT wave) override;
+  MMRESULT WaveOutGetErrorText(MMRESULT error, char* text, UINT textSize) override;
+
+ private:
+  struct OpenMixer {
+    UINT device = 0;
+    HWND callback = nullptr;  // nullptr: opened without CALLBACK_WINDOW
+  };
+  struct OpenWave {
+    bool input = false;
+    HWND callback = nullptr;
+    std::vector<WAVEHDR*> queue;
+  };
+  struct ControlPlace {
+    SimMixerLine* line = nullptr;
+    SimMixerControl* control = nullptr;
+  };
+
+  // Logs the call; returns the injected result if a failure matches, else nullopt.
+  std::optional<MMRESULT> Begin(MmCallRecord record);
+  MMRESULT Finish(MMRESULT result) { return calls_.back().result = result; }
+  const OpenMixer* FindMixer(HMIXEROBJ mixer) const;
+  ControlPlace FindControl(UINT device, DWORD controlId);
+  SimMixerLine* FindLine(UINT device, DWORD lineId);
+  void PostControlChange(UINT device, DWORD controlId);
+
+  MMRESULT WaveOpen(bool input, std::uintptr_t* wave, UINT deviceId, const WAVEFORMATEX* format,
+                    DWORD_PTR callback, DWORD flags);
+  MMRESULT WavePrepare(bool prepare, std::uintptr_t wave, WAVEHDR* header, UINT headerSize);
+  MMRESULT WaveQueue(std::uintptr_t wave, WAVEHDR* header, UINT headerSize);
+  MMRESULT WaveReset(std::uintptr_t wave);
+  MMRESULT WaveClose(std::uintptr_t wave);
+  MMRESULT ErrorText(MMRESULT error, char* text, UINT textSize);
+  void PostDone(std::uintptr_t wave, OpenWave& device, WAVEHDR* header);
+  OpenWave* FindWave(std::uintptr_t wave, bool input);
+
+  std::vector<SimMixerDevice> mixers_;
+  UINT waveIn_ = 0;
+  UINT waveOut_ = 0;
+  std::vector<MmFailure> failures_;
+  std::vector<MmCallRecord> calls_;
+  std::uintptr_t nextHandle_ = 1;
+  std::map<std::uintptr_t, OpenMixer> openMixers_;
+  std::map<std::uintptr_t, OpenWave> openWaves_;
+  std::map<MMRESULT, std::string> errorTexts_;
+};
+
+}  // namespace quenbrel::platform
