@@ -22,17 +22,16 @@ std::int32_t Extent(std::int32_t a, std::int32_t b) {
 
 void DrawTrack(const SliderView& view, std::int32_t e) {
   const TBitmap& back = view.skins.BackBitmap;
-  TBitmap& surface = view.img1.Canvas();
   const int bw = back.Width();
   const int bh = back.Height();
   switch (view.settings.orientation) {
     case 0:  // filled half from the left edge to the knob, empty half from the knob on
-      CopyRect(surface, 0, 0, back, 0, bh / 2, e, bh / 2);
-      CopyRect(surface, e, 0, back, e, 0, bw, bh / 2);
+      CopyRect(view.img1.Canvas(), 0, 0, back, 0, bh / 2, e, bh / 2);
+      CopyRect(view.img1.Canvas(), e, 0, back, e, 0, bw, bh / 2);
       break;
     case 1:  // empty half from the top edge to the knob, filled half from the knob down
-      CopyRect(surface, 0, 0, back, 0, 0, bw / 2, e);
-      CopyRect(surface, 0, e, back, bw / 2, e, bw / 2, Extent(bh, e));
+      CopyRect(view.img1.Canvas(), 0, 0, back, 0, 0, bw / 2, e);
+      CopyRect(view.img1.Canvas(), 0, e, back, bw / 2, e, bw / 2, Extent(bh, e));
       break;
     default:
       break;
@@ -41,15 +40,14 @@ void DrawTrack(const SliderView& view, std::int32_t e) {
 
 void DrawKnob(const SliderView& view, bool pressed) {
   const TBitmap& slider = view.skins.SliderBitmap;
-  TBitmap& surface = view.img2.Canvas();
   const int sw = slider.Width();
   const int sh = slider.Height();
   switch (view.settings.orientation) {
     case 0:  // idle half left, pressed half right
-      CopyRect(surface, 0, 0, slider, pressed ? sw / 2 : 0, 0, sw / 2, sh);
+      CopyRect(view.img2.Canvas(), 0, 0, slider, pressed ? sw / 2 : 0, 0, sw / 2, sh);
       break;
     case 1:  // idle half at the bottom, pressed half on top
-      CopyRect(surface, 0, 0, slider, 0, pressed ? 0 : sh / 2, sw, sh / 2);
+      CopyRect(view.img2.Canvas(), 0, 0, slider, 0, pressed ? 0 : sh / 2, sw, sh / 2);
       break;
     default:
       break;

@@ -33,7 +33,7 @@ Framebuffer ComposeFace(const TControl& form, TColor color) {
   Framebuffer face(form.Width(), form.Height(), ColorToPixel(color));
   for (int i = 0; i < form.ControlCount(); ++i) {
     const auto* image = dynamic_cast<const TImage*>(form.Controls(i));
-    if (image != nullptr && image->Visible()) ComposeImage(face, *image);
+    if (image != nullptr && image->Visible() && image->HasPicture()) ComposeImage(face, *image);
   }
   return face;
 }

@@ -9,7 +9,8 @@
 namespace quenbrel {
 
 // A face of the form's size filled with color, then each visible image control among the form's
-// children drawn in z-order (ComposeImage). Children that are not images show nothing.
+// children that has a picture drawn in z-order (ComposeImage). Children that are not images
+// show nothing.
 Framebuffer ComposeFace(const TControl& form, TColor color);
 
 // Draws image's surface at the image's bounds, clipped to the face and to the surface; with

@@ -2,10 +2,17 @@
 
 namespace quenbrel {
 
+TBitmap& TImage::Canvas() {
+  if (!hasPicture_) {
+    hasPicture_ = true;
+    surface_.SetSize(Width(), Height());
+  }
+  return surface_;
+}
+
 void TImage::BoundsChanged() {
   // The bitmap treats a negative size as 0.
-  if (surface_.Width() != Width() || surface_.Height() != Height())
-    surface_.SetSize(Width(), Height());
+  if (hasPicture_) surface_.SetSize(Width(), Height());
 }
 
 }  // namespace quenbrel

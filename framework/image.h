@@ -1,7 +1,8 @@
-// TImage: a control that shows a bitmap, its drawing surface. The surface always has the
-// control's size: resizing the control resizes the surface, keeping the pixels that stay inside
-// (new ones are black). With Transparent on, the surface's pixels of TransparentColor are not
-// painted, so whatever lies below shows through them.
+// TImage: a control that shows a bitmap, its drawing surface. An image starts without a picture
+// and shows nothing; the first drawing through Canvas() gives it a surface of the control's size.
+// From then on the surface always has the control's size: resizing the control resizes the
+// surface, keeping the pixels that stay inside (new ones are black). With Transparent on, the
+// surface's pixels of TransparentColor are not painted, so whatever lies below shows through.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +26,11 @@ class TImage : public TControl {
  public:
   TImage() = default;
 
-  // The drawing surface (Picture.Bitmap, drawn on through Canvas).
-  TBitmap& Canvas() { return surface_; }
+  // The drawing surface (Picture.Bitmap, drawn on through Canvas); creates it on first use.
+  TBitmap& Canvas();
+  // The surface as it stands: 0 by 0 while the image has no picture.
   const TBitmap& Canvas() const { return surface_; }
+  bool HasPicture() const { return hasPicture_; }
 
   bool Transparent() const { return transparent_; }
   void SetTransparent(bool transparent) { transparent_ = transparent; }
@@ -50,6 +53,7 @@ class TImage : public TControl {
 
  private:
   TBitmap surface_;
+  bool hasPicture_ = false;
   bool transparent_ = false;
   TColor transparentColor_ = clBlack;
   bool autoSize_ = false;

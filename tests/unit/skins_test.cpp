@@ -1,0 +1,156 @@
+#include "app/skins.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bmp_fixtures.h"
+#include "framework/exception.h"
+#include "resources/builtin_skins.h"
+#include "skin_fixtures.h"
+
+namespace quenbrel {
+namespace {
+
+using testing::ColourTable;
+using testing::MakeBmp;
+using testing::TempFolder;
+
+TBitmap Builtin(int resource) {
+  TBitmap bitmap;
+  bitmap.LoadFromBytes(BuiltinSkinBmp(resource));
+  return bitmap;
+}
+
+void ExpectSamePixels(const TBitmap& actual, const TBitmap& expected) {
+  ASSERT_EQ(actual.Width(), expected.Width());
+  ASSERT_EQ(actual.Height(), expected.Height());
+  for (int y = 0; y < expected.Height(); ++y) {
+    for (int x = 0; x < expected.Width(); ++x) {
+      ASSERT_EQ(actual.Pixel(x, y), expected.Pixel(x, y)) << "at " << x << ", " << y;
+    }
+  }
+}
+
+// A 3x2 picture in 8 bits with a colour table: red green blue over white black grey.
+std::vector<std::uint8_t> Pal8Picture() {
+  testing::BmpHeader header;
+  header.bitsPerPixel = 8;
+  header.coloursUsed = 6;
+  return MakeBmp(header, ColourTable({0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x808080}),
+                 {
+                     3, 4, 5, 0,  // bottom row: white, black, grey, padding
+                     0, 1, 2, 0,  // top row: red, green, blue, padding
+                 });
+}
+
+TEST(LoadSkins, WithoutFilesBothComeFromTheBuiltInResources) {
+  TempFolder folder;
+  SkinBitmaps skins;
+  LoadSkins(skins, folder.Path());
+  ExpectSamePixels(skins.BackBitmap, Builtin(kTrackSkinResource));
+  ExpectSamePixels(skins.SliderBitmap, Builtin(kKnobSkinResource));
+}
+
+TEST(LoadSkins, EachFileReplacesOnlyItsOwnImage) {
+  TempFolder folder;
+  folder.Write(kSliderSkinFileName, testing::Rgb24Picture());
+  SkinBitmaps skins;
+  LoadSkins(skins, folder.Path());
+  ExpectSamePixels(skins.BackBitmap, Builtin(kTrackSkinResource));
+  ASSERT_EQ(skins.SliderBitmap.Width(), 3);
+  EXPECT_EQ(skins.SliderBitmap.Pixel(0, 0), 0xFF0000u);
+
+  folder.Write(kBackSkinFileName, Pal8Picture());
+  SkinBitmaps both;
+  LoadSkins(both, folder.Path());
+  EXPECT_EQ(both.BackBitmap.Width(), 3);
+  EXPECT_EQ(both.BackBitmap.PixelFormat(), TPixelFormat::pf8bit);
+  EXPECT_EQ(both.SliderBitmap.Width(), 3);
+}
+
+TEST(LoadSkins, ADamagedFileStopsTheLoadWhereItIs) {
+  struct Case {
+    const char* damaged;
+    int backWidth;  // what is held afterwards
+    int sliderWidth;
+  };
+  for (const Case& c : {Case{kBackSkinFileName, 0, 0}, Case{kSliderSkinFileName, 100, 0}}) {
+    TempFolder folder;
+    folder.Write(c.damaged, "BM this is no bitmap");
+    SkinBitmaps skins;
+    try {
+      LoadSkins(skins, folder.Path());
+      ADD_FAILURE() << c.damaged << " was read";
+    } catch (const EInvalidGraphic& error) {
+      EXPECT_EQ(error.Message(), "Bitmap image is not valid");
+    }
+    EXPECT_EQ(skins.BackBitmap.Width(), c.backWidth) << c.damaged;
+    EXPECT_EQ(skins.SliderBitmap.Width(), c.sliderWidth) << c.damaged;
+    EXPECT_EQ(skins.SliderBitmap.Height(), 0) << c.damaged;
+  }
+}
+
+TEST(RotateQuarterTurn, TurnsAnticlockwise) {
+  TBitmap bitmap;
+  bitmap.LoadFromBytes(testing::Rgb24Picture());  // red green blue / white black grey
+  RotateQuarterTurn(bitmap);
+  ASSERT_EQ(bitmap.Width(), 2);
+  ASSERT_EQ(bitmap.Height(), 3);
+  // The right column on top, the top row becoming the left column read upwards.
+  const std::vector<std::uint32_t> expected = {
+      0x0000FF, 0x808080,  // blue, grey
+      0x00FF00, 0x000000,  // green, black
+      0xFF0000, 0xFFFFFF,  // red, white
+  };
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 2; ++x)
+      EXPECT_EQ(bitmap.Pixel(x, y), expected[y * 2 + x]) << x << ", " << y;
+  }
+  EXPECT_EQ(bitmap.PixelFormat(), TPixelFormat::pf24bit);
+}
+
+TEST(RotateQuarterTurn, An8BitAndA24BitFileOfTheSameColoursTurnAlike) {
+  TBitmap pal8;
+  pal8.LoadFromBytes(Pal8Picture());
+  TBitmap rgb24;
+  rgb24.LoadFromBytes(testing::Rgb24Picture());
+  ASSERT_EQ(pal8.PixelFormat(), TPixelFormat::pf8bit);
+  RotateQuarterTurn(pal8);
+  RotateQuarterTurn(rgb24);
+  EXPECT_EQ(pal8.PixelFormat(), TPixelFormat::pf24bit);
+  ExpectSamePixels(pal8, rgb24);
+}
+
+TEST(RotateSkins, TurnsTheBuiltInSkinForTheVerticalSlider) {
+  SkinBitmaps skins{Builtin(kTrackSkinResource), Builtin(kKnobSkinResource)};
+  const SkinBitmaps original{Builtin(kTrackSkinResource), Builtin(kKnobSkinResource)};
+  RotateSkins(skins);
+  const TBitmap& back = skins.BackBitmap;
+  const TBitmap& knob = skins.SliderBitmap;
+  ASSERT_EQ(back.Width(), 28);
+  ASSERT_EQ(back.Height(), 100);
+  ASSERT_EQ(knob.Width(), 11);
+  ASSERT_EQ(knob.Height(), 10);
+  EXPECT_EQ(back.PixelFormat(), TPixelFormat::pf24bit);
+  EXPECT_EQ(knob.PixelFormat(), TPixelFormat::pf24bit);
+  for (int y = 0; y < 100; ++y) {
+    // Empty track half on the left, filled one on the right; the track's left end at the bottom.
+    for (int x = 0; x < 14; ++x) {
+      ASSERT_EQ(back.Pixel(x, y), original.BackBitmap.Pixel(99 - y, x)) << x << ", " << y;
+      ASSERT_EQ(back.Pixel(14 + x, y), original.BackBitmap.Pixel(99 - y, 14 + x)) << x << ", " << y;
+    }
+  }
+  EXPECT_EQ(back.Pixel(20, 50), 0x65DDFFu);  // the sky-blue bar lies in the right half
+  EXPECT_EQ(back.Pixel(2, 50), 0x9D9D9Du);   // the sunken groove's shadow in the left half
+  for (int y = 0; y < 5; ++y) {
+    // Pressed half (blue base) on top, idle half (dark-grey base) at the bottom.
+    EXPECT_EQ(knob.Pixel(10, y), 0x001EFFu) << y;
+    EXPECT_EQ(knob.Pixel(10, 5 + y), 0x535353u) << y;
+  }
+}
+
+}  // namespace
+}  // namespace quenbrel

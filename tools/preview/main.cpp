@@ -1,0 +1,217 @@
+// quenbrel-preview: shows what the plug-in's window looks like for a folder's settings and skins,
+// without a desktop. It loads them exactly as the plug-in does at creation, prepares the knob as
+// at first show, lays the slider out as the first timer tick does for the volume given, applies
+// the screen anchoring, and writes the window's composed face as a 24-bit bitmap file. It prints
+// the anchored window bounds and the knob's bounds (in the window's client coordinates).
+//
+//   quenbrel-preview [--dir DIR] [--volume V] [--pressed] [--screen WxH] OUT.bmp
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "app/anchoring.h"
+#include "app/settings.h"
+#include "app/skins.h"
+#include "app/slider_drawing.h"
+#include "app/slider_geometry.h"
+#include "framework/app_path.h"
+#include "framework/bmp_encoder.h"
+#include "framework/colors.h"
+#include "framework/error_report.h"
+#include "framework/face.h"
+#include "framework/image.h"
+
+namespace quenbrel {
+namespace {
+
+constexpr int kBadArguments = 2;
+constexpr int kFailed = 1;
+
+constexpr std::string_view kUsage =
+    "usage: quenbrel-preview [--dir DIR] [--volume V] [--pressed] [--screen WxH] OUT.bmp\n"
+    "  --dir DIR      folder with quenbrel.ini and the skin files (default: the program's own)\n"
+    "  --volume V     volume 0 to 65535 the knob is laid out for (default 0)\n"
+    "  --pressed      show the pressed knob instead of the idle one\n"
+    "  --screen WxH   screen size for the anchoring (default 1024x768)\n";
+
+struct Options {
+  std::optional<std::string> dir;
+  std::uint16_t volume = 0;
+  bool pressed = false;
+  Size screen{1024, 768};
+  std::string out;
+};
+
+template <class Int>
+std::optional<Int> ParseWhole(std::string_view text) {
+  Int value{};
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end || text.empty()) return std::nullopt;
+  return value;
+}
+
+std::optional<Size> ParseScreen(std::string_view text) {
+  const std::size_t x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  const auto width = ParseWhole<std::int32_t>(text.substr(0, x));
+  const auto height = ParseWhole<std::int32_t>(text.substr(x + 1));
+  if (!width || !height || *width <= 0 || *height <= 0) return std::nullopt;
+  return Size{*width, *height};
+}
+
+// nullopt (after saying why on stderr) for arguments that do not make sense.
+std::optional<Options> ParseArguments(int argc, char** argv) {
+  Options options;
+  bool haveOut = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool takesValue = arg == "--dir" || arg == "--volume" || arg == "--screen";
+    if (takesValue && i + 1 >= argc) {
+      std::fprintf(stderr, "quenbrel-preview: %s needs a value\n", argv[i]);
+      return std::nullopt;
+    }
+    if (arg == "--dir") {
+      options.dir = argv[++i];
+    } else if (arg == "--volume") {
+      const auto volume = ParseWhole<std::uint16_t>(argv[++i]);
+      if (!volume) {
+        std::fprintf(stderr, "quenbrel-preview: --volume takes a whole number 0 to 65535\n");
+        return std::nullopt;
+      }
+      options.volume = *volume;
+    } else if (arg == "--screen") {
+      const auto screen = ParseScreen(argv[++i]);
+      if (!screen) {
+        std::fprintf(stderr, "quenbrel-preview: --screen takes WIDTHxHEIGHT, both above 0\n");
+        return std::nullopt;
+      }
+      options.screen = *screen;
+    } else if (arg == "--pressed") {
+      options.pressed = true;
+    } else if (arg.starts_with("-") || haveOut) {
+      std::fprintf(stderr, "quenbrel-preview: unexpected argument '%s'\n", argv[i]);
+      return std::nullopt;
+    } else {
+      options.out = arg;
+      haveOut = true;
+    }
+  }
+  if (!haveOut) {
+    std::fprintf(stderr, "quenbrel-preview: no output file given\n");
+    return std::nullopt;
+  }
+  return options;
+}
+
+std::string FolderWithSeparator(std::string folder) {
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+  return folder;
+}
+
+// The plug-in window as its form resource designs it: 114 by 33, the background control filling
+// it, the knob control outside it at 500, 500.
+struct PreviewWindow {
+  TControl window;
+  TImage& img1 = CreateComponent<TImage>(window);
+  TImage& img2 = CreateComponent<TImage>(window);
+
+  PreviewWindow() {
+    window.SetBounds(192, 107, 114, 33);
+    img1.SetName("img1");
+    img1.SetParent(&window);
+    img1.SetBounds(0, 0, 114, 33);
+    img1.SetAlign(TAlign::alClient);
+    img1.SetAutoSize(true);
+    img2.SetName("img2");
+    img2.SetParent(&window);
+    img2.SetBounds(500, 500, 17, 17);
+  }
+};
+
+// The first timer tick for volume: lays the slider out unless the knob already stands where the
+// volume puts it, then places the window by the anchoring.
+void FirstTick(const SliderView& view, std::uint16_t volume, Size screen) {
+  const SliderMetrics metrics = MetricsOf(view.settings, view.skins);
+  if (metrics.HasSlider()) {
+    const std::int32_t edge = LeadingEdgeForTrackOffset(metrics, view.window.Height(),
+                                                        KnobOffsetForVolume(metrics, volume));
+    const std::int32_t current = metrics.Horizontal() ? view.img2.Left() : view.img2.Top();
+    if (current != edge) LayOutSlider(view, volume);
+  }
+  const Settings& settings = view.settings;
+  const AnchoredBounds place = ComputeAnchoredBounds(settings.xf, settings.yf, view.window.Width(),
+                                                     view.window.Height(), screen, settings.alignf);
+  view.window.SetWidth(place.width);
+  view.window.SetHeight(place.height);
+  view.window.SetLeft(place.left);
+  view.window.SetTop(place.top);
+}
+
+int Run(const Options& options) {
+  PreviewWindow preview;
+  Settings settings;
+  SkinBitmaps skins;
+  const SliderView view{settings, skins, preview.window, preview.img1, preview.img2};
+  try {
+    const std::string folder = options.dir ? FolderWithSeparator(*options.dir) : ExecutableFolder();
+    LoadSettings(folder, settings, skins, preview.window);
+  } catch (const std::exception& error) {
+    // As the plug-in's error report shows it.
+    std::fprintf(stderr, "%s\n", ErrorReportText(error).c_str());
+    return kFailed;
+  }
+
+  // First show: the pressed knob half, out of view, and the knob's transparency.
+  DrawKnob(view, true);
+  preview.img2.SetTransparentColor(clFuchsia);
+  preview.img2.SetTransparent(true);
+
+  FirstTick(view, options.volume, options.screen);
+  if (options.pressed) DrawKnob(view, true);
+
+  try {
+    SaveBmpFile(options.out, ComposeFace(preview.window, clBtnFace));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "quenbrel-preview: %s\n", error.what());
+    return kFailed;
+  }
+  const Rect window = preview.window.BoundsRect();
+  const Rect knob = preview.img2.BoundsRect();
+  std::printf("window %d %d %d %d knob %d %d %d %d\n", window.left, window.top, window.width,
+              window.height, knob.left, knob.top, knob.width, knob.height);
+  return 0;
+}
+
+}  // namespace
+}  // namespace quenbrel
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(quenbrel::kUsage.data(), stdout);
+      return 0;
+    }
+  }
+  const auto options = quenbrel::ParseArguments(argc, argv);
+  if (!options) {
+    std::fputs(quenbrel::kUsage.data(), stderr);
+    return quenbrel::kBadArguments;
+  }
+  if (options->dir) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(*options->dir, error)) {
+      std::fprintf(stderr, "quenbrel-preview: --dir %s: no such folder\n", options->dir->c_str());
+      std::fputs(quenbrel::kUsage.data(), stderr);
+      return quenbrel::kBadArguments;
+    }
+  }
+  return quenbrel::Run(*options);
+}
