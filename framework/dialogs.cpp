@@ -13,8 +13,9 @@ void RunMessageBox(std::string_view text, std::string_view caption, platform::Me
   if (loop == nullptr) return;
   platform::Windowing& windowing = loop->Windowing();
   int box = windowing.OpenMessageBox(text, caption, icon);
-  while (windowing.MessageBoxOpen(box) && !loop->Terminated()) {
-    if (!loop->HandleMessage()) break;  // the program ends while the box is open
+  // Also at the program's end (an error report from the exit work): the box is still answered.
+  while (windowing.MessageBoxOpen(box)) {
+    if (!loop->HandleMessage()) break;  // told to end while the box is open
   }
 }
 
