@@ -1,0 +1,318 @@
+#include "platform/pulse/pulse_mixer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "platform/pulse/fixed_text.h"
+
+namespace quenbrel::platform::pulse {
+namespace {
+
+// A control with one value for all channels (the mute switch).
+constexpr DWORD kControlUniform = 0x00000001;
+
+std::uintptr_t HandleValue(HMIXEROBJ mixer) { return reinterpret_cast<std::uintptr_t>(mixer); }
+
+MIXERCONTROLA DescribeControl(std::size_t line, ControlKind kind) {
+  MIXERCONTROLA control{};
+  control.cbStruct = sizeof(MIXERCONTROLA);
+  control.dwControlID = MixerLayout::ControlId(line, kind);
+  if (kind == ControlKind::kVolume) {
+    control.dwControlType = MIXERCONTROL_CONTROLTYPE_VOLUME;
+    CopyFixedText("Volume", control.szShortName);
+    CopyFixedText("Volume", control.szName);
+    control.Bounds.u.dwMinimum = 0;
+    control.Bounds.u.dwMaximum = kMixerVolumeMax;
+    control.Metrics.cSteps = kMixerVolumeMax;
+  } else {
+    control.dwControlType = MIXERCONTROL_CONTROLTYPE_MUTE;
+    control.fdwControl = kControlUniform;
+    CopyFixedText("Mute", control.szShortName);
+    CopyFixedText("Mute", control.szName);
+    control.Bounds.u.dwMinimum = 0;
+    control.Bounds.u.dwMaximum = 1;
+  }
+  return control;
+}
+
+// The details buffer holds cChannels values of cbDetails bytes each.
+DWORD ReadDetail(const MIXERCONTROLDETAILS& details, std::size_t channel) {
+  DWORD value = 0;
+  std::memcpy(&value, static_cast<const unsigned char*>(details.paDetails) + channel * details.cbDetails,
+              sizeof value);
+  return value;
+}
+
+void WriteDetail(const MIXERCONTROLDETAILS& details, std::size_t channel, DWORD value) {
+  std::memcpy(static_cast<unsigned char*>(details.paDetails) + channel * details.cbDetails, &value,
+              sizeof value);
+}
+
+// What both detail calls ask of the record before a control is looked at.
+MMRESULT CheckDetails(const MIXERCONTROLDETAILS* details, DWORD flags) {
+  if (details == nullptr || details->cbStruct < sizeof(MIXERCONTROLDETAILS)) return MMSYSERR_INVALPARAM;
+  if (flags != MIXER_GETCONTROLDETAILSF_VALUE) return MMSYSERR_INVALFLAG;
+  if (details->cMultipleItems != 0 || details->cChannels == 0 || details->paDetails == nullptr ||
+      details->cbDetails < sizeof(DWORD)) {
+    return MMSYSERR_INVALPARAM;
+  }
+  return MMSYSERR_NOERROR;
+}
+
+// The most channel values a request may carry for an object: one per channel, and two even
+// on a single-channel line (refused later by the channel rules, not read past).
+std::size_t MaxRequestChannels(const ServerObject& object) {
+  return std::max<std::size_t>(object.sides.size(), 2);
+}
+
+}  // namespace
+
+struct PulseMixer::Access {
+  OpenMixer& mixer;
+  PulseConnection& connection;
+  const PulseConnection::Lock& lock;
+};
+
+void PulseMixer::Attach(PulseConnection* connection) {
+  std::lock_guard guard(mutex_);
+  connection_ = connection;
+}
+
+void PulseMixer::Detach() {
+  std::lock_guard guard(mutex_);
+  connection_ = nullptr;
+  ++generation_;
+}
+
+template <typename Body>
+MMRESULT PulseMixer::WithHandle(HMIXEROBJ mixer, Body&& body) {
+  PulseConnection* connection = nullptr;
+  {
+    std::lock_guard guard(mutex_);
+    connection = connection_;
+  }
+  std::optional<PulseConnection::Lock> lock;
+  if (connection != nullptr) lock.emplace(*connection);
+  std::lock_guard guard(mutex_);
+  auto it = handles_.find(HandleValue(mixer));
+  if (it == handles_.end()) return MMSYSERR_INVALHANDLE;
+  if (connection == nullptr || it->second.generation != generation_ || !connection->Alive(*lock)) {
+    return MMSYSERR_NODRIVER;
+  }
+  return body(Access{it->second, *connection, *lock});
+}
+
+MMRESULT PulseMixer::GetDevCaps(UINT_PTR deviceId, MIXERCAPSA* caps, UINT capsSize) {
+  if (deviceId != 0) return MMSYSERR_BADDEVICEID;
+  if (caps == nullptr) return MMSYSERR_INVALPARAM;
+  PulseConnection* connection = nullptr;
+  {
+    std::lock_guard guard(mutex_);
+    connection = connection_;
+  }
+  if (connection == nullptr) return MMSYSERR_NODRIVER;
+  PulseConnection::Lock lock(*connection);
+  if (!connection->Alive(lock)) return MMSYSERR_NODRIVER;
+  const ServerModel& model = connection->Model(lock);
+  MIXERCAPSA full{};
+  CopyFixedText(model.serverName, full.szPname);
+  full.cDestinations = MixerLayout::DestinationCount(model);
+  std::memcpy(caps, &full, std::min<std::size_t>(capsSize, sizeof full));
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT PulseMixer::Open(HMIXER* mixer, UINT deviceId, DWORD_PTR callback, DWORD flags) {
+  if (mixer == nullptr) return MMSYSERR_INVALPARAM;
+  if (deviceId != 0) return MMSYSERR_BADDEVICEID;
+  if (flags != CALLBACK_NULL && flags != CALLBACK_WINDOW) return MMSYSERR_INVALFLAG;
+  if (flags == CALLBACK_WINDOW && callback == 0) return MMSYSERR_INVALPARAM;
+  PulseConnection* connection = nullptr;
+  {
+    std::lock_guard guard(mutex_);
+    connection = connection_;
+  }
+  if (connection == nullptr) return MMSYSERR_NODRIVER;
+  PulseConnection::Lock lock(*connection);
+  if (!connection->Alive(lock)) return MMSYSERR_NODRIVER;
+  OpenMixer opened;
+  opened.window = flags == CALLBACK_WINDOW ? reinterpret_cast<HWND>(callback) : nullptr;
+  opened.layout = MixerLayout::FromModel(connection->Model(lock));
+  std::lock_guard guard(mutex_);
+  opened.generation = generation_;
+  const std::uintptr_t handle = nextHandle_++;
+  handles_.emplace(handle, std::move(opened));
+  *mixer = reinterpret_cast<HMIXER>(handle);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT PulseMixer::GetLineInfo(HMIXEROBJ mixer, MIXERLINEA* line, DWORD flags) {
+  if (line == nullptr || line->cbStruct < sizeof(MIXERLINEA)) return MMSYSERR_INVALPARAM;
+  if (flags != MIXER_GETLINEINFOF_DESTINATION && flags != MIXER_GETLINEINFOF_SOURCE) {
+    return MMSYSERR_INVALFLAG;
+  }
+  return WithHandle(mixer, [&](Access access) -> MMRESULT {
+    const MixerLayout& layout = access.mixer.layout;
+    const std::optional<std::size_t> position =
+        flags == MIXER_GETLINEINFOF_SOURCE ? layout.Source(line->dwDestination, line->dwSource)
+                                           : layout.Destination(line->dwDestination);
+    if (!position) return MIXERR_INVALLINE;
+    const LayoutLine& known = layout.Lines()[*position];
+    const ServerModel& model = access.connection.Model(access.lock);
+    // A line whose device or stream has gone keeps its description but is no longer active.
+    const bool present = model.Find(known.kind, known.index) != nullptr;
+
+    MIXERLINEA filled{};
+    filled.cbStruct = line->cbStruct;
+    filled.dwDestination = known.destination;
+    filled.dwSource = known.source.value_or(0);
+    filled.dwLineID = static_cast<DWORD>(*position);
+    filled.fdwLine = (present ? MIXERLINE_LINEF_ACTIVE : 0) | (known.source ? MIXERLINE_LINEF_SOURCE : 0);
+    filled.dwComponentType = known.componentType;
+    filled.cChannels = known.channels;
+    filled.cConnections = known.connections;
+    filled.cControls = known.hasVolume ? 2 : 1;
+    CopyFixedText(known.label, filled.szShortName);
+    CopyFixedText(known.label, filled.szName);
+    CopyFixedText(model.serverName, filled.Target.szPname);
+    *line = filled;
+    return MMSYSERR_NOERROR;
+  });
+}
+
+MMRESULT PulseMixer::GetLineControls(HMIXEROBJ mixer, MIXERLINECONTROLSA* controls, DWORD flags) {
+  if (controls == nullptr || controls->cbStruct < sizeof(MIXERLINECONTROLSA)) {
+    return MMSYSERR_INVALPARAM;
+  }
+  if (flags != MIXER_GETLINECONTROLSF_ALL) return MMSYSERR_INVALFLAG;
+  return WithHandle(mixer, [&](Access access) -> MMRESULT {
+    const std::optional<std::size_t> position = access.mixer.layout.LineById(controls->dwLineID);
+    if (!position) return MIXERR_INVALLINE;
+    std::vector<ControlKind> kinds;
+    if (access.mixer.layout.Lines()[*position].hasVolume) kinds.push_back(ControlKind::kVolume);
+    kinds.push_back(ControlKind::kMute);
+    if (controls->cControls < kinds.size() || controls->cbmxctrl < sizeof(MIXERCONTROLA) ||
+        controls->pamxctrl == nullptr) {
+      return MMSYSERR_INVALPARAM;
+    }
+    auto* out = reinterpret_cast<unsigned char*>(controls->pamxctrl);
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+      const MIXERCONTROLA control = DescribeControl(*position, kinds[i]);
+      std::memcpy(out + i * controls->cbmxctrl, &control, sizeof control);
+    }
+    return MMSYSERR_NOERROR;
+  });
+}
+
+MMRESULT PulseMixer::GetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags) {
+  if (MMRESULT invalid = CheckDetails(details, flags); invalid != MMSYSERR_NOERROR) return invalid;
+  return WithHandle(mixer, [&](Access access) -> MMRESULT {
+    const std::optional<ControlRef> control = access.mixer.layout.Control(details->dwControlID);
+    if (!control) return MIXERR_INVALCONTROL;
+    const LayoutLine& line = access.mixer.layout.Lines()[control->line];
+    const ServerObject* object = access.connection.Model(access.lock).Find(line.kind, line.index);
+    if (object == nullptr) return MIXERR_INVALCONTROL;  // the device or stream has gone
+    if (details->cChannels > MaxRequestChannels(*object)) return MMSYSERR_INVALPARAM;
+
+    if (control->kind == ControlKind::kMute) {
+      for (std::size_t i = 0; i < details->cChannels; ++i) {
+        WriteDetail(*details, i, object->muted ? 1 : 0);
+      }
+      return MMSYSERR_NOERROR;
+    }
+    auto remembered = access.mixer.lastWrites.find(control->line);
+    const std::optional<std::vector<std::uint16_t>> values =
+        ReadVolume(object->volumes, object->sides, details->cChannels,
+                   remembered == access.mixer.lastWrites.end() ? nullptr : &remembered->second);
+    if (!values) return MMSYSERR_INVALPARAM;
+    for (std::size_t i = 0; i < values->size(); ++i) WriteDetail(*details, i, (*values)[i]);
+    return MMSYSERR_NOERROR;
+  });
+}
+
+MMRESULT PulseMixer::SetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags) {
+  if (MMRESULT invalid = CheckDetails(details, flags); invalid != MMSYSERR_NOERROR) return invalid;
+  return WithHandle(mixer, [&](Access access) -> MMRESULT {
+    const std::optional<ControlRef> control = access.mixer.layout.Control(details->dwControlID);
+    if (!control) return MIXERR_INVALCONTROL;
+    const LayoutLine& line = access.mixer.layout.Lines()[control->line];
+    const ServerObject* object = access.connection.Model(access.lock).Find(line.kind, line.index);
+    if (object == nullptr) return MIXERR_INVALCONTROL;
+    if (details->cChannels > MaxRequestChannels(*object)) return MMSYSERR_INVALPARAM;
+
+    if (control->kind == ControlKind::kMute) {
+      const bool muted = ReadDetail(*details, 0) != 0;
+      return access.connection.SetMute(access.lock, line.kind, line.index, muted) ? MMSYSERR_NOERROR
+                                                                               : MMSYSERR_ERROR;
+    }
+    std::vector<std::uint16_t> values;
+    for (std::size_t i = 0; i < details->cChannels; ++i) {
+      const DWORD value = ReadDetail(*details, i);
+      if (value > kMixerVolumeMax) return MIXERR_INVALVALUE;
+      values.push_back(static_cast<std::uint16_t>(value));
+    }
+    std::optional<VolumeWrite> write = PlanVolumeWrite(values, object->sides);
+    if (!write) return MMSYSERR_INVALPARAM;
+    if (!access.connection.SetVolume(access.lock, line.kind, line.index, write->serverVolumes)) {
+      return MMSYSERR_ERROR;
+    }
+    access.mixer.lastWrites[control->line] = std::move(*write);
+    return MMSYSERR_NOERROR;
+  });
+}
+
+MMRESULT PulseMixer::Close(HMIXER mixer) {
+  std::lock_guard guard(mutex_);
+  return handles_.erase(reinterpret_cast<std::uintptr_t>(mixer)) == 1 ? MMSYSERR_NOERROR
+                                                                      : MMSYSERR_INVALHANDLE;
+}
+
+void PulseMixer::PostToLines(std::uintptr_t handle, const OpenMixer& mixer, ObjectKind kind,
+                             std::uint32_t index, UINT message, std::optional<ControlKind> control) {
+  if (mixer.window == nullptr) return;
+  const std::vector<LayoutLine>& lines = mixer.layout.Lines();
+  for (std::size_t position = 0; position < lines.size(); ++position) {
+    const LayoutLine& line = lines[position];
+    if (line.kind != kind || line.index != index) continue;
+    if (control == ControlKind::kVolume && !line.hasVolume) continue;
+    const DWORD id = control ? MixerLayout::ControlId(position, *control) : static_cast<DWORD>(position);
+    PostMessageA(mixer.window, message, static_cast<WPARAM>(handle), static_cast<LPARAM>(id));
+  }
+}
+
+void PulseMixer::ControlsChanged(const ServerObject& object, bool volumeChanged, bool muteChanged) {
+  std::lock_guard guard(mutex_);
+  for (const auto& [handle, mixer] : handles_) {
+    if (mixer.generation != generation_) continue;
+    if (volumeChanged) {
+      PostToLines(handle, mixer, object.kind, object.index, MM_MIXM_CONTROL_CHANGE, ControlKind::kVolume);
+    }
+    if (muteChanged) {
+      PostToLines(handle, mixer, object.kind, object.index, MM_MIXM_CONTROL_CHANGE, ControlKind::kMute);
+    }
+  }
+}
+
+void PulseMixer::ObjectAdded(const ServerObject& object) {
+  if (object.kind != ObjectKind::kSinkInput) return;
+  std::lock_guard guard(mutex_);
+  for (const auto& [handle, mixer] : handles_) {
+    if (mixer.generation != generation_) continue;
+    // The sink's destination line gained a connection (seen by the next mixer opened).
+    PostToLines(handle, mixer, ObjectKind::kSink, object.sink, MM_MIXM_LINE_CHANGE, std::nullopt);
+  }
+}
+
+void PulseMixer::ObjectRemoved(const ServerObject& object) {
+  std::lock_guard guard(mutex_);
+  for (const auto& [handle, mixer] : handles_) {
+    if (mixer.generation != generation_) continue;
+    PostToLines(handle, mixer, object.kind, object.index, MM_MIXM_LINE_CHANGE, std::nullopt);
+    if (object.kind == ObjectKind::kSinkInput) {
+      PostToLines(handle, mixer, ObjectKind::kSink, object.sink, MM_MIXM_LINE_CHANGE, std::nullopt);
+    }
+  }
+}
+
+}  // namespace quenbrel::platform::pulse

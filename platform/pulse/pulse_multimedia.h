@@ -1,0 +1,24 @@
+// The multimedia backend over a PulseAudio server (PipeWire's PulseAudio service answers the
+// same protocol). It connects at the first call that needs the server, waiting at most
+// `connectTimeout` for it, and connects again at such a call once the server has gone.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/multimedia_backend.h"
+
+namespace quenbrel::platform {
+
+struct PulseOptions {
+  // The server to use ("unix:/path/to/socket", "tcp:host:port"...); empty for the client
+  // library's usual lookup (PULSE_SERVER, client.conf, the user's runtime directory).
+  std::string server;
+  std::string clientName = "quenbrel";
+  std::chrono::milliseconds connectTimeout{2000};
+};
+
+std::unique_ptr<Multimedia> CreatePulseMultimedia(PulseOptions options = {});
+
+}  // namespace quenbrel::platform
