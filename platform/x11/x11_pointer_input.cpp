@@ -1,0 +1,62 @@
+#include "platform/x11/x11_pointer_input.h"
+
+namespace quenbrel::platform {
+namespace {
+
+// Not among the shared declarations, which carry only the button flags; the values are Windows'.
+constexpr WPARAM kMkShift = 0x0004;
+constexpr WPARAM kMkControl = 0x0008;
+
+struct ButtonMessages {
+  UINT down;
+  UINT up;
+  WPARAM flag;
+};
+
+std::optional<ButtonMessages> MessagesForButton(unsigned int button) {
+  switch (button) {
+    case Button1:
+      return ButtonMessages{WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON};
+    case Button2:
+      return ButtonMessages{WM_MBUTTONDOWN, WM_MBUTTONUP, MK_MBUTTON};
+    case Button3:
+      return ButtonMessages{WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON};
+    default:
+      return std::nullopt;  // the wheel (4 to 7) and extra buttons
+  }
+}
+
+}  // namespace
+
+WPARAM KeyStateFlags(unsigned int state) {
+  WPARAM flags = 0;
+  if (state & Button1Mask) flags |= MK_LBUTTON;
+  if (state & Button2Mask) flags |= MK_MBUTTON;
+  if (state & Button3Mask) flags |= MK_RBUTTON;
+  if (state & ShiftMask) flags |= kMkShift;
+  if (state & ControlMask) flags |= kMkControl;
+  return flags;
+}
+
+std::optional<Message> PointerMessage(const XEvent& event, HWND window) {
+  switch (event.type) {
+    case ButtonPress:
+    case ButtonRelease: {
+      const XButtonEvent& button = event.xbutton;
+      std::optional<ButtonMessages> messages = MessagesForButton(button.button);
+      if (!messages) return std::nullopt;
+      // X reports the state before the event; Windows the state after it.
+      WPARAM keys = KeyStateFlags(button.state);
+      keys = event.type == ButtonPress ? keys | messages->flag : keys & ~messages->flag;
+      return Message{window, event.type == ButtonPress ? messages->down : messages->up, keys,
+                     MakePointLParam(button.x, button.y)};
+    }
+    case MotionNotify:
+      return Message{window, WM_MOUSEMOVE, KeyStateFlags(event.xmotion.state),
+                     MakePointLParam(event.xmotion.x, event.xmotion.y)};
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace quenbrel::platform

@@ -1,0 +1,618 @@
+// The X11 backend of the windowing seam. Start reading at Next(): every message comes out of one
+// queue (MessageQueue), which other threads' posts, the timers' ticks and the translated X events
+// all go into in the order they arrive; when it is empty, Next waits in one poll over the X
+// connection and the queue's wake-up descriptor, with the timeout of the next due timer.
+//
+// Windows are handles of ours. A top-level window is an X window made unmapped at its bounds; the
+// application window and utility windows are handles only; a foreign window found by Find is a
+// handle wrapping the other program's X window. Each own window keeps its last face, so that X's
+// Expose events are answered here without the framework.
+//
+// When the connection to the server is lost, the program's top-level windows get WM_CLOSE and the
+// backend stops making X calls; posting, timers and the queue keep working.
+#include "platform/x11/x11_windowing.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/x11/message_queue.h"
+#include "platform/x11/termination_signals.h"
+#include "platform/x11/timer_schedule.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_face_image.h"
+#include "platform/x11/x11_message_box.h"
+#include "platform/x11/x11_pointer_input.h"
+#include "platform/x11/x11_screen.h"
+#include "platform/x11/x11_window_finder.h"
+#include "platform/x11/x11_window_properties.h"
+
+namespace quenbrel::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr long kWindowEventMask =
+    ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
+constexpr unsigned int kCaptureEventMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+
+// X carries positions as signed and sizes as unsigned 16-bit numbers; a size of 0 is an error.
+struct XGeometry {
+  int x;
+  int y;
+  unsigned int width;
+  unsigned int height;
+};
+
+XGeometry ToXGeometry(Rect bounds) {
+  auto position = [](std::int32_t v) {
+    return static_cast<int>(std::clamp<std::int32_t>(v, -32768, 32767));
+  };
+  auto side = [](std::int32_t v) {
+    return static_cast<unsigned int>(std::clamp<std::int32_t>(v, 1, 32767));
+  };
+  return {position(bounds.left), position(bounds.top), side(bounds.width), side(bounds.height)};
+}
+
+std::uintptr_t Key(HWND window) { return reinterpret_cast<std::uintptr_t>(window); }
+
+// The WM_CLASS instance name, by the usual rule: $RESOURCE_NAME, else the program's name.
+std::string InstanceName() {
+  if (const char* name = std::getenv("RESOURCE_NAME"); name != nullptr && *name != '\0')
+    return name;
+  return program_invocation_short_name;
+}
+
+class X11Windowing final : public Windowing {
+ public:
+  X11Windowing(std::unique_ptr<X11Connection> connection, std::unique_ptr<MessageQueue> queue);
+  ~X11Windowing() override;
+  X11Windowing(const X11Windowing&) = delete;
+  X11Windowing& operator=(const X11Windowing&) = delete;
+
+  HWND Create(const WindowSpec& spec) override;
+  void Destroy(HWND window) override;
+  void SetBounds(HWND window, Rect bounds) override;
+  void Show(HWND window, bool visible) override;
+  HWND Find(std::string_view className, std::string_view title) override;
+  void SetParent(HWND child, HWND parent) override;
+  Point ClientOrigin(HWND window) override;
+  void Present(HWND window, const Framebuffer& face) override;
+  Point CursorPos() override;
+  void SetCapture(HWND window) override;
+  void ReleaseCapture() override;
+  Size ScreenSize() override;
+  int OpenMessageBox(std::string_view text, std::string_view caption, MessageBoxIcon icon) override;
+  bool MessageBoxOpen(int box) override;
+  void SetTimer(HWND window, UINT_PTR id, UINT intervalMs) override;
+  void KillTimer(HWND window, UINT_PTR id) override;
+  void Post(const Message& message) override;
+  Message Next() override;
+  bool Peek(Message& message) override;
+
+ private:
+  struct WindowRecord {
+    HWND handle = nullptr;
+    WindowKind kind = WindowKind::kTopLevel;
+    bool foreign = false;
+    Window xid = 0;  // 0: no X window (application, utility, or gone)
+    Rect bounds;
+    bool visible = false;
+    HWND parent = nullptr;  // set by SetParent; such a window is no longer top-level
+    std::unique_ptr<FaceImage> face;
+  };
+
+  WindowRecord* Get(HWND window);
+  // The window when it is one of ours with a live X window and the connection is up.
+  WindowRecord* OwnXWindow(HWND window);
+  HWND AddRecord(WindowRecord record);
+  void Flush();
+
+  bool TakeMessage(Message& message);
+  void GatherInput();
+  void WaitForInput();
+  void HandleXEvent(XEvent& event);
+  void ApplyTaskbarState(WindowRecord& window);
+  void PostCloseToTopLevels();
+  void OnConnectionLost();
+  void CloseMessageBox(int box);
+  void CloseAllMessageBoxes();
+  Window MessageBoxOwner();
+
+  std::unique_ptr<X11Connection> connection_;
+  std::unique_ptr<MessageQueue> queue_;
+  TerminationSignals signals_;  // writes to the queue's descriptor, so it ends before the queue
+  TimerSchedule timers_;
+  std::map<std::uintptr_t, WindowRecord> windows_;
+  std::unordered_map<Window, HWND> handlesByXid_;
+  std::map<int, std::unique_ptr<X11MessageBox>> boxes_;
+  std::uintptr_t nextHandle_ = 1;
+  int nextBox_ = 1;
+  bool skipTaskbar_ = false;
+  bool lossToClearUp_ = false;
+  HWND capture_ = nullptr;
+  GC gc_ = nullptr;
+  std::string instance_;
+  Point lastCursor_;
+  Rect lastMonitor_;
+};
+
+X11Windowing::X11Windowing(std::unique_ptr<X11Connection> connection,
+                           std::unique_ptr<MessageQueue> queue)
+    : connection_(std::move(connection)),
+      queue_(std::move(queue)),
+      signals_(queue_->WakeFd()),
+      instance_(InstanceName()) {
+  Display* display = connection_->XDisplay();
+  gc_ = XCreateGC(display, connection_->Root(), 0, nullptr);
+  lastMonitor_ = PrimaryMonitorBounds(display, connection_->ScreenNumber());
+  connection_->SetLostHandler([this] { OnConnectionLost(); });
+}
+
+X11Windowing::~X11Windowing() {
+  boxes_.clear();
+  windows_.clear();
+  if (Display* display = connection_->XDisplay()) {
+    if (capture_ != nullptr) XUngrabPointer(display, CurrentTime);
+    XFreeGC(display, gc_);
+  }
+  // Closing the display destroys the program's X windows with it.
+  connection_->SetLostHandler(nullptr);
+}
+
+// --- Windows ---------------------------------------------------------------------------------
+
+X11Windowing::WindowRecord* X11Windowing::Get(HWND window) {
+  auto found = windows_.find(Key(window));
+  return found == windows_.end() ? nullptr : &found->second;
+}
+
+X11Windowing::WindowRecord* X11Windowing::OwnXWindow(HWND window) {
+  WindowRecord* record = Get(window);
+  if (record == nullptr || record->foreign || record->xid == 0 || connection_->Lost())
+    return nullptr;
+  return record;
+}
+
+HWND X11Windowing::AddRecord(WindowRecord record) {
+  // An integer as an opaque handle, as handles are on Windows; never 0, never reused.
+  HWND handle = reinterpret_cast<HWND>(nextHandle_++);
+  record.handle = handle;
+  if (record.xid != 0) handlesByXid_[record.xid] = handle;
+  windows_.emplace(Key(handle), std::move(record));
+  return handle;
+}
+
+void X11Windowing::Flush() {
+  if (Display* display = connection_->XDisplay()) XFlush(display);
+}
+
+HWND X11Windowing::Create(const WindowSpec& spec) {
+  WindowRecord record;
+  record.kind = spec.kind;
+  record.bounds = spec.bounds;
+  Display* display = connection_->XDisplay();
+  if (spec.kind != WindowKind::kTopLevel || display == nullptr) return AddRecord(std::move(record));
+
+  const XGeometry geometry = ToXGeometry(spec.bounds);
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = kWindowEventMask;
+  attributes.bit_gravity = NorthWestGravity;
+  attributes.border_pixel = BlackPixel(display, connection_->ScreenNumber());
+  // No background: the face covers the window, and an Expose does not flash it blank first.
+  record.xid = XCreateWindow(display, connection_->Root(), geometry.x, geometry.y, geometry.width,
+                             geometry.height, 0, CopyFromParent, InputOutput, CopyFromParent,
+                             CWEventMask | CWBitGravity | CWBorderPixel, &attributes);
+  const X11Atoms& atoms = connection_->Atoms();
+  SetWindowClass(display, record.xid, instance_, spec.className);
+  SetWindowTitle(display, atoms, record.xid, spec.title);
+  SetNoDecorations(display, atoms, record.xid);
+  SetDeleteWindowProtocol(display, atoms, record.xid);
+  SetProcessId(display, atoms, record.xid);
+  SetPositionHints(display, record.xid, geometry.x, geometry.y, static_cast<int>(geometry.width),
+                   static_cast<int>(geometry.height), false);
+  if (XWMHints* hints = XAllocWMHints()) {
+    hints->flags = InputHint | StateHint;
+    hints->input = True;
+    hints->initial_state = NormalState;
+    XSetWMHints(display, record.xid, hints);
+    XFree(hints);
+  }
+  ApplyTaskbarState(record);
+  Flush();
+  return AddRecord(std::move(record));
+}
+
+void X11Windowing::Destroy(HWND window) {
+  auto found = windows_.find(Key(window));
+  if (found == windows_.end()) return;
+  if (capture_ == window) ReleaseCapture();
+  timers_.KillAll(window);
+  queue_->RemoveTimerTicks(window);
+  WindowRecord& record = found->second;
+  if (record.xid != 0) {
+    handlesByXid_.erase(record.xid);
+    // A foreign window only loses our handle.
+    if (Display* display = connection_->XDisplay(); display != nullptr && !record.foreign) {
+      XDestroyWindow(display, record.xid);
+      XFlush(display);
+    }
+  }
+  windows_.erase(found);
+}
+
+void X11Windowing::SetBounds(HWND window, Rect bounds) {
+  WindowRecord* record = Get(window);
+  if (record == nullptr || record->foreign) return;
+  record->bounds = bounds;
+  if (OwnXWindow(window) == nullptr) return;
+  Display* display = connection_->XDisplay();
+  const XGeometry geometry = ToXGeometry(bounds);
+  XMoveResizeWindow(display, record->xid, geometry.x, geometry.y, geometry.width, geometry.height);
+  if (record->parent == nullptr) {
+    SetPositionHints(display, record->xid, geometry.x, geometry.y, static_cast<int>(geometry.width),
+                     static_cast<int>(geometry.height), false);
+  }
+  XFlush(display);
+}
+
+void X11Windowing::Show(HWND window, bool visible) {
+  WindowRecord* record = Get(window);
+  if (record == nullptr || record->foreign) return;
+  switch (record->kind) {
+    case WindowKind::kApplication:
+      // The application window stands for the taskbar entry of all the program's windows.
+      skipTaskbar_ = !visible;
+      for (auto& [key, other] : windows_) ApplyTaskbarState(other);
+      Flush();
+      return;
+    case WindowKind::kUtility:
+      record->visible = visible;
+      return;
+    case WindowKind::kTopLevel:
+      break;
+  }
+  if (OwnXWindow(window) == nullptr) {
+    record->visible = visible;
+    return;
+  }
+  Display* display = connection_->XDisplay();
+  if (visible && !record->visible) {
+    ApplyTaskbarState(*record);  // a manager reads the state when the window is mapped
+    XMapRaised(display, record->xid);
+  } else if (!visible && record->visible) {
+    // A top-level window is withdrawn, so that its manager lets go of it too.
+    if (record->parent != nullptr) {
+      XUnmapWindow(display, record->xid);
+    } else {
+      XWithdrawWindow(display, record->xid, connection_->ScreenNumber());
+    }
+  }
+  record->visible = visible;
+  XFlush(display);
+}
+
+void X11Windowing::ApplyTaskbarState(WindowRecord& window) {
+  Display* display = connection_->XDisplay();
+  if (display == nullptr || window.kind != WindowKind::kTopLevel || window.foreign ||
+      window.xid == 0 || window.parent != nullptr)
+    return;
+  const X11Atoms& atoms = connection_->Atoms();
+  std::vector<Atom> states;
+  if (skipTaskbar_) states = {atoms.netWmStateSkipTaskbar, atoms.netWmStateSkipPager};
+  if (window.visible) {
+    RequestWmStateChange(display, atoms, connection_->Root(), window.xid, skipTaskbar_,
+                         atoms.netWmStateSkipTaskbar, atoms.netWmStateSkipPager);
+    if (connection_->WindowManagerRunning())
+      return;  // the manager owns the property of a mapped window
+  }
+  SetWmStateProperty(display, atoms, window.xid, states);
+}
+
+HWND X11Windowing::Find(std::string_view className, std::string_view title) {
+  Display* display = connection_->XDisplay();
+  if (display == nullptr) return nullptr;
+  const Window found =
+      FindTopLevelWindow(display, connection_->Atoms(), connection_->Root(), className, title);
+  if (found == 0) return nullptr;
+  if (auto known = handlesByXid_.find(found); known != handlesByXid_.end()) return known->second;
+  WindowRecord record;
+  record.foreign = true;
+  record.xid = found;
+  return AddRecord(std::move(record));
+}
+
+void X11Windowing::SetParent(HWND child, HWND parent) {
+  WindowRecord* record = Get(child);
+  if (record == nullptr || record->foreign || record->kind != WindowKind::kTopLevel ||
+      child == parent)
+    return;
+  Window newParent = connection_->Root();
+  if (parent != nullptr) {
+    WindowRecord* parentRecord = Get(parent);
+    if (parentRecord == nullptr || parentRecord->xid == 0)
+      return;  // a message-only window has no surface
+    newParent = parentRecord->xid;
+  }
+  record->parent = parent;
+  if (OwnXWindow(child) == nullptr) return;
+  Display* display = connection_->XDisplay();
+  const XGeometry geometry = ToXGeometry(record->bounds);
+  XReparentWindow(display, record->xid, newParent, geometry.x, geometry.y);
+  if (parent == nullptr) ApplyTaskbarState(*record);
+  XFlush(display);
+}
+
+Point X11Windowing::ClientOrigin(HWND window) {
+  WindowRecord* record = Get(window);
+  if (record == nullptr) return {};
+  if (Display* display = connection_->XDisplay(); display != nullptr && record->xid != 0) {
+    int x = 0, y = 0;
+    Window child = 0;
+    if (XTranslateCoordinates(display, record->xid, connection_->Root(), 0, 0, &x, &y, &child))
+      return {x, y};
+  }
+  return {record->bounds.left, record->bounds.top};
+}
+
+void X11Windowing::Present(HWND window, const Framebuffer& face) {
+  WindowRecord* record = OwnXWindow(window);
+  if (record == nullptr) return;
+  Display* display = connection_->XDisplay();
+  record->face = FaceImage::Create(display, connection_->XVisual(), connection_->XDepth(), face);
+  if (record->face != nullptr && record->visible) {
+    record->face->Put(display, record->xid, gc_);
+    XFlush(display);
+  }
+}
+
+// --- Pointer and screen ----------------------------------------------------------------------
+
+Point X11Windowing::CursorPos() {
+  if (Display* display = connection_->XDisplay()) {
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned int mask = 0;
+    if (XQueryPointer(display, connection_->Root(), &root, &child, &rootX, &rootY, &windowX,
+                      &windowY, &mask))
+      lastCursor_ = {rootX, rootY};
+  }
+  return lastCursor_;
+}
+
+void X11Windowing::SetCapture(HWND window) {
+  WindowRecord* record = OwnXWindow(window);
+  if (record == nullptr) return;
+  // Events are reported to this window, relative to it, wherever the pointer is.
+  XGrabPointer(connection_->XDisplay(), record->xid, False, kCaptureEventMask, GrabModeAsync,
+               GrabModeAsync, None, None, CurrentTime);
+  capture_ = window;
+}
+
+void X11Windowing::ReleaseCapture() {
+  if (capture_ == nullptr) return;
+  capture_ = nullptr;
+  if (Display* display = connection_->XDisplay()) {
+    XUngrabPointer(display, CurrentTime);
+    XFlush(display);
+  }
+}
+
+Size X11Windowing::ScreenSize() {
+  if (Display* display = connection_->XDisplay())
+    lastMonitor_ = PrimaryMonitorBounds(display, connection_->ScreenNumber());
+  return {lastMonitor_.width, lastMonitor_.height};
+}
+
+// --- Message boxes ---------------------------------------------------------------------------
+
+Window X11Windowing::MessageBoxOwner() {
+  for (const auto& [key, record] : windows_) {
+    if (record.kind == WindowKind::kTopLevel && !record.foreign && record.xid != 0 &&
+        record.visible && record.parent == nullptr)
+      return record.xid;
+  }
+  return connection_->Root();  // transient for the root: belongs to the program as a whole
+}
+
+int X11Windowing::OpenMessageBox(std::string_view text, std::string_view caption,
+                                 MessageBoxIcon icon) {
+  const int id = nextBox_++;
+  // A grab would keep the box's button from the pointer; opening a dialog ends it, as on Windows.
+  ReleaseCapture();
+  Size screen = ScreenSize();
+  std::unique_ptr<X11MessageBox> box;
+  if (!connection_->Lost()) {
+    box = X11MessageBox::Open(*connection_, text, caption, icon,
+                              {lastMonitor_.left, lastMonitor_.top, screen.width, screen.height},
+                              MessageBoxOwner());
+  }
+  if (box == nullptr) {
+    // Nobody can see or answer it; it counts as answered, and its text is not lost.
+    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
+                 static_cast<int>(text.size()), text.data());
+    return id;
+  }
+  boxes_.emplace(id, std::move(box));
+  return id;
+}
+
+bool X11Windowing::MessageBoxOpen(int box) {
+  return !connection_->Lost() && boxes_.count(box) != 0;
+}
+
+void X11Windowing::CloseMessageBox(int box) {
+  if (boxes_.erase(box) == 0) return;
+  queue_->Push({nullptr, WM_NULL, 0, 0});  // wakes a loop that waits for the box to close
+}
+
+void X11Windowing::CloseAllMessageBoxes() {
+  if (boxes_.empty()) return;
+  boxes_.clear();
+  queue_->Push({nullptr, WM_NULL, 0, 0});
+}
+
+// --- Timers and messages ---------------------------------------------------------------------
+
+void X11Windowing::SetTimer(HWND window, UINT_PTR id, UINT intervalMs) {
+  timers_.Set(window, id, intervalMs, Clock::now());
+}
+
+void X11Windowing::KillTimer(HWND window, UINT_PTR id) {
+  timers_.Kill(window, id);
+  queue_->RemoveTimerTick(window, id);
+}
+
+void X11Windowing::Post(const Message& message) { queue_->Push(message); }
+
+Message X11Windowing::Next() {
+  Message message;
+  while (!TakeMessage(message)) WaitForInput();
+  return message;
+}
+
+bool X11Windowing::Peek(Message& message) { return TakeMessage(message); }
+
+bool X11Windowing::TakeMessage(Message& message) {
+  GatherInput();
+  std::optional<QueuedMessage> queued = queue_->Pop();
+  if (!queued) return false;
+  if (queued->origin == MessageOrigin::kTimer)
+    timers_.TickTaken(queued->message.window, queued->message.wParam, Clock::now());
+  // A modal box ends with the loop that runs it, as Windows' boxes end on WM_QUIT.
+  if (queued->message.message == WM_QUIT) CloseAllMessageBoxes();
+  message = queued->message;
+  return true;
+}
+
+void X11Windowing::GatherInput() {
+  if (Display* display = connection_->XDisplay()) {
+    // The events there are now; a stream of motion cannot hold the queue's other messages back.
+    for (int pending = XPending(display); pending > 0 && !connection_->Lost(); --pending) {
+      XEvent event;
+      XNextEvent(display, &event);
+      HandleXEvent(event);
+    }
+  }
+  if (lossToClearUp_) {
+    lossToClearUp_ = false;
+    capture_ = nullptr;
+    CloseAllMessageBoxes();
+  }
+  if (signals_.TakeRequest()) PostCloseToTopLevels();
+  for (const TimerSchedule::Tick& tick : timers_.TakeDue(Clock::now()))
+    queue_->Push({tick.window, WM_TIMER, tick.id, 0}, MessageOrigin::kTimer);
+}
+
+void X11Windowing::WaitForInput() {
+  Display* display = connection_->XDisplay();
+  if (display != nullptr) {
+    XFlush(display);
+    if (XQLength(display) > 0) return;  // read while flushing: nothing to wait for
+  }
+  pollfd fds[2] = {{queue_->WakeFd(), POLLIN, 0}, {connection_->Fd(), POLLIN, 0}};
+  const nfds_t count = display != nullptr ? 2 : 1;
+  int timeoutMs = -1;
+  if (std::optional<Clock::time_point> due = timers_.NextDue()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()).count();
+    timeoutMs = static_cast<int>(std::clamp<std::int64_t>(left, 0, INT_MAX));
+  }
+  if (poll(fds, count, timeoutMs) > 0 && (fds[0].revents & POLLIN) != 0) queue_->ClearWake();
+  // EINTR: a signal came; the next round picks up its request.
+}
+
+void X11Windowing::HandleXEvent(XEvent& event) {
+  Display* display = connection_->XDisplay();
+  if (display == nullptr) return;
+  if (event.type == MappingNotify) {
+    XRefreshKeyboardMapping(&event.xmapping);
+    return;
+  }
+  for (auto& [id, box] : boxes_) {
+    if (box->XWindow() != event.xany.window) continue;
+    if (box->Handle(event)) CloseMessageBox(id);
+    return;
+  }
+  auto found = handlesByXid_.find(event.xany.window);
+  if (found == handlesByXid_.end()) return;
+  const HWND handle = found->second;
+  WindowRecord* record = Get(handle);
+  if (record == nullptr || record->foreign) return;
+
+  switch (event.type) {
+    case Expose:
+      if (event.xexpose.count == 0 && record->face != nullptr)
+        record->face->Put(display, record->xid, gc_);
+      break;
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+      if (!boxes_.empty()) break;  // the open box is modal
+      if (std::optional<Message> message = PointerMessage(event, handle))
+        queue_->Push(*message, MessageOrigin::kInput);
+      break;
+    case ClientMessage:
+      if (event.xclient.message_type == connection_->Atoms().wmProtocols &&
+          static_cast<Atom>(event.xclient.data.l[0]) == connection_->Atoms().wmDeleteWindow)
+        queue_->Push({handle, WM_CLOSE, 0, 0});
+      break;
+    case DestroyNotify:
+      // Someone else took the window down (a foreign host that went away takes its children with
+      // it): the program is told as for a close request.
+      if (event.xdestroywindow.window != record->xid) break;
+      handlesByXid_.erase(record->xid);
+      record->xid = 0;
+      record->face.reset();
+      if (capture_ == handle) capture_ = nullptr;
+      queue_->Push({handle, WM_CLOSE, 0, 0});
+      break;
+    default:
+      break;
+  }
+}
+
+void X11Windowing::PostCloseToTopLevels() {
+  bool any = false;
+  for (const auto& [key, record] : windows_) {
+    if (record.kind != WindowKind::kTopLevel || record.foreign) continue;
+    queue_->Push({record.handle, WM_CLOSE, 0, 0});
+    any = true;
+  }
+  // With no window to close, the loop itself is asked to end.
+  if (!any) queue_->Push({nullptr, WM_QUIT, 0, 0});
+}
+
+void X11Windowing::OnConnectionLost() {
+  // Called inside an Xlib call, perhaps one that a message box is making: what needs taking down
+  // waits for GatherInput, and only the queue is touched here.
+  lossToClearUp_ = true;
+  PostCloseToTopLevels();
+}
+
+}  // namespace
+
+std::unique_ptr<Windowing> CreateX11Windowing(std::string* error) {
+  std::unique_ptr<X11Connection> connection = X11Connection::Open(error);
+  if (connection == nullptr) return nullptr;
+  if (connection->XVisual()->c_class != TrueColor) {
+    if (error != nullptr)
+      *error = "the X display's default visual is not TrueColor, which the faces need";
+    return nullptr;
+  }
+  std::unique_ptr<MessageQueue> queue = MessageQueue::Create(error);
+  if (queue == nullptr) return nullptr;
+  return std::make_unique<X11Windowing>(std::move(connection), std::move(queue));
+}
+
+}  // namespace quenbrel::platform
