@@ -28,6 +28,7 @@ class TestMemory : public AudioMemory {
   int failAt = 0;
   int allocations = 0;
   std::map<void*, std::size_t> live;
+  std::vector<void*> granted;
   std::vector<void*> released;
 
   void* Allocate(std::size_t bytes) override {
@@ -38,6 +39,7 @@ class TestMemory : public AudioMemory {
     }
     void* block = AudioMemory::Allocate(bytes);
     live[block] = bytes;
+    granted.push_back(block);
     log_.push_back("alloc " + std::to_string(bytes));
     return block;
   }
