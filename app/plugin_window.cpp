@@ -1,0 +1,226 @@
+#include "app/plugin_window.h"
+
+#include <utility>
+
+#include "app/slider_geometry.h"
+#include "audio/audio.h"
+#include "framework/application.h"
+#include "framework/dialogs.h"
+#include "framework/exception.h"
+#include "framework/form_loader.h"
+#include "framework/stored_properties.h"
+#include "framework/message_loop.h"
+#include "framework/screen.h"
+#include "resources/form_tform1.h"
+
+namespace quenbrel {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// Line (0, 0): the first destination line of the first mixer, the master volume.
+constexpr std::uint16_t kMasterDestination = 0;
+constexpr std::uint16_t kMasterSource = 0;
+
+platform::Windowing* WindowSystem() {
+  MessageLoop* loop = CurrentMessageLoop();
+  return loop != nullptr ? &loop->Windowing() : nullptr;
+}
+
+}  // namespace
+
+TForm1::TForm1(std::function<std::string()> executableFolder) : executableFolder_(std::move(executableFolder)) {
+  using std::placeholders::_1;
+  using std::placeholders::_2;
+  using std::placeholders::_3;
+  using std::placeholders::_4;
+  using std::placeholders::_5;
+  FormMethods methods;
+  methods.notify = {{"FormCreate", std::bind(&TForm1::FormCreate, this, _1)},
+                    {"FormShow", std::bind(&TForm1::FormShow, this, _1)},
+                    {"FormDestroy", std::bind(&TForm1::FormDestroy, this, _1)},
+                    {"tmr1Timer", std::bind(&TForm1::tmr1Timer, this, _1)}};
+  methods.mouse = {{"img1MouseDown", std::bind(&TForm1::img1MouseDown, this, _1, _2, _3, _4, _5)},
+                   {"img2MouseDown", std::bind(&TForm1::img2MouseDown, this, _1, _2, _3, _4, _5)},
+                   {"img2MouseUp", std::bind(&TForm1::img2MouseUp, this, _1, _2, _3, _4, _5)}};
+  methods.mouseMove = {{"img2MouseMove", std::bind(&TForm1::img2MouseMove, this, _1, _2, _3, _4)}};
+
+  LoadForm(
+      *this, ParseFormResource(FormResourceTForm1()),
+      [](std::string_view className, TForm& form) -> TComponent* {
+        if (className == "TAudio") return &CreateComponent<TAudio>(form);
+        return nullptr;
+      },
+      methods,
+      SetPublishedProperty);
+  img1 = dynamic_cast<TImage*>(FindComponent(*this, "img1"));
+  img2 = dynamic_cast<TImage*>(FindComponent(*this, "img2"));
+  tmr1 = dynamic_cast<TTimer*>(FindComponent(*this, "tmr1"));
+  am1 = dynamic_cast<TAudio*>(FindComponent(*this, "am1"));
+  if (img1 == nullptr || img2 == nullptr || tmr1 == nullptr || am1 == nullptr)
+    throw Exception("The form resource TFORM1 lacks a component of TForm1");
+}
+
+TForm1::~TForm1() {
+  if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::Notification(TComponent* component, TOperation operation) {
+  TForm::Notification(component, operation);
+  if (operation != TOperation::opRemove) return;
+  if (component == am1) am1 = nullptr;
+}
+
+SliderView TForm1::View() { return {settings_, skins_, *this, *img1, *img2}; }
+
+SliderMetrics TForm1::Metrics() const { return MetricsOf(settings_, skins_); }
+
+Point TForm1::CursorClientPos() const {
+  platform::Windowing* windowing = WindowSystem();
+  if (windowing == nullptr) return {};
+  Point cursor = windowing->CursorPos();
+  Point origin = ClientOrigin();
+  return {static_cast<std::int32_t>(static_cast<std::uint32_t>(cursor.x) - static_cast<std::uint32_t>(origin.x)),
+          static_cast<std::int32_t>(static_cast<std::uint32_t>(cursor.y) - static_cast<std::uint32_t>(origin.y))};
+}
+
+void TForm1::FormCreate(TComponent&) {
+  folder_ = executableFolder_();
+  LoadSettings(folder_, settings_, skins_, *this);
+}
+
+void TForm1::FormShow(TComponent&) {
+  tmr1->SetInterval(1000);
+  tmr1->SetEnabled(true);
+  DrawKnob(View(), true);
+  img2->SetTransparentColor(clFuchsia);
+  img2->SetTransparent(true);
+  img2->Repaint();
+
+  platform::Windowing* windowing = WindowSystem();
+  if (windowing == nullptr) return;
+  HWND host = windowing->Find("TForm1", "Orvandel");
+  if (host == nullptr) {
+    ShowMessage("Orvandel Desktop not found!");
+    return;
+  }
+  HWND own = windowing->Find("TForm1", "quenbrel");
+  if (own != nullptr) windowing->SetParent(own, host);
+  if (Application != nullptr) windowing->Show(Application->Handle(), false);
+}
+
+void TForm1::FormDestroy(TComponent&) {
+  SaveSettings(folder_, settings_.alignf, BoundsRect(), ScreenSize());
+}
+
+void TForm1::ComputeAnchoredPlace() {
+  anchored_ = ComputeAnchoredBounds(settings_.xf, settings_.yf, Width(), Height(), ScreenSize(), settings_.alignf);
+  SetWidth(anchored_.width);
+  SetHeight(anchored_.height);
+  SetLeft(anchored_.left);
+  SetTop(anchored_.top);
+}
+
+void TForm1::tmr1Timer(TComponent&) {
+  // One variable for both channels: the knob shows the right channel, which is written last.
+  std::uint16_t volume = lastVolume_;
+  std::uint8_t flags = 0;
+  if (am1 != nullptr) am1->Mixer().GetVolume(kMasterDestination, kMasterSource, volume, volume, lastMute_, flags);
+  lastVolume_ = volume;
+
+  const SliderMetrics metrics = Metrics();
+  if (metrics.HasSlider()) {
+    const std::int32_t edge = LeadingEdgeForTrackOffset(metrics, Height(), KnobOffsetForVolume(metrics, volume));
+    const std::int32_t knobEdge = metrics.Horizontal() ? img2->Left() : img2->Top();
+    // The first tick lays the slider out in any case, so that a press on the track before it
+    // cannot leave the window at its designed size.
+    if (laidOut_ && knobEdge == edge) return;
+    LayOutSlider(View(), volume);
+    laidOut_ = true;
+  }
+  ComputeAnchoredPlace();
+}
+
+void TForm1::SetVolumeFromOffset(std::int32_t offset) {
+  std::optional<std::uint16_t> volume = VolumeForKnobOffset(Metrics(), offset);
+  if (!volume || am1 == nullptr) return;  // a track of zero length gives no volume
+  am1->Mixer().SetVolume(kMasterDestination, kMasterSource, *volume, *volume, lastMute_);
+}
+
+void TForm1::img2MouseDown(TComponent&, TMouseButton, TShiftState, std::int32_t X, std::int32_t Y) {
+  dragging_ = true;
+  tmr1->SetEnabled(false);
+  if (Metrics().HasSlider()) {
+    DrawKnob(View(), true);
+    img2->Repaint();
+  }
+  grab_ = {X, Y};
+}
+
+void TForm1::img2MouseMove(TComponent&, TShiftState, std::int32_t, std::int32_t) {
+  const Point p = CursorClientPos();
+  if (!dragging_) return;
+  const SliderMetrics metrics = Metrics();
+  if (!metrics.HasSlider()) return;
+  const std::int64_t proposed =
+      metrics.Horizontal() ? std::int64_t{p.x} - grab_.x : std::int64_t{p.y} - grab_.y;
+  // A leading edge outside the 32-bit range is off every track.
+  if (proposed < INT32_MIN || proposed > INT32_MAX) return;
+  const auto edge = static_cast<std::int32_t>(proposed);
+  const std::int32_t offset = TrackOffsetForLeadingEdge(metrics, Height(), edge);
+  if (offset < settings_.sx1 || offset > settings_.sx2) return;  // refused whole, not clamped
+  if (metrics.Horizontal()) {
+    img2->SetLeft(edge);
+  } else {
+    img2->SetTop(edge);
+  }
+  DrawTrack(View(), edge);
+  img1->Repaint();
+  SetVolumeFromOffset(offset);
+}
+
+void TForm1::img2MouseUp(TComponent&, TMouseButton, TShiftState, std::int32_t, std::int32_t) {
+  dragging_ = false;
+  if (Metrics().HasSlider()) {
+    DrawKnob(View(), false);
+    img2->Repaint();
+  }
+  tmr1->SetEnabled(true);
+}
+
+void TForm1::img1MouseDown(TComponent&, TMouseButton, TShiftState, std::int32_t, std::int32_t) {
+  const Point p = CursorClientPos();
+  const SliderMetrics metrics = Metrics();
+  if (!metrics.HasSlider() || !IsOnTrack(metrics, Height(), p)) return;
+  const std::int32_t edge = metrics.Horizontal() ? p.x : p.y;
+  if (metrics.Horizontal()) {
+    img2->SetLeft(edge);
+  } else {
+    img2->SetTop(edge);
+  }
+  DrawTrack(View(), edge);
+  img1->Repaint();
+  SetVolumeFromOffset(TrackOffsetForLeadingEdge(metrics, Height(), edge));
+}
+
+LRESULT TForm1::WMNCHitTest(Point screen) {
+  LRESULT answer = DefaultHitTest(screen);
+  if (answer != HTCLIENT) return answer;
+  const Point origin = ClientOrigin();
+  const Point client{static_cast<std::int32_t>(static_cast<std::uint32_t>(screen.x) - static_cast<std::uint32_t>(origin.x)),
+                     static_cast<std::int32_t>(static_cast<std::uint32_t>(screen.y) - static_cast<std::uint32_t>(origin.y))};
+  const SliderMetrics metrics = Metrics();
+  const bool onKnob = img2->Visible() && img2->BoundsRect().Contains(client);
+  // Presses on the track and on the knob reach the controls; the rest of the face moves the
+  // window.
+  if (onKnob || (metrics.HasSlider() && IsOnTrack(metrics, Height(), client))) return HTCLIENT;
+  return HTCAPTION;
+}
+
+LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCHITTEST) return WMNCHitTest({PointLParamX(lParam), PointLParamY(lParam)});
+  return TForm::WndProc(message, wParam, lParam);
+}
+
+}  // namespace quenbrel

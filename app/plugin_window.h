@@ -1,0 +1,81 @@
+// TForm1, the plug-in's one window: a borderless form showing the slider (img1, the track; img2,
+// the knob) that follows the master volume through its audio component am1, docks itself into
+// the host shell's window when shown, and saves its place when it goes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/anchoring.h"
+#include "app/settings.h"
+#include "app/skins.h"
+#include "app/slider_drawing.h"
+#include "framework/form.h"
+#include "framework/image.h"
+#include "framework/timer.h"
+
+namespace quenbrel {
+
+class TAudio;
+
+class TForm1 : public TForm {
+ public:
+  // executableFolder names the folder that holds the settings file and the skins.
+  explicit TForm1(std::function<std::string()> executableFolder);
+  ~TForm1() override;
+
+  // Components, as the form resource names them. am1 reads empty once the component has freed
+  // itself (at the system's shutdown query).
+  TImage* img1 = nullptr;
+  TImage* img2 = nullptr;
+  TTimer* tmr1 = nullptr;
+  TAudio* am1 = nullptr;
+
+  void FormCreate(TComponent& Sender);
+  void FormShow(TComponent& Sender);
+  void FormDestroy(TComponent& Sender);
+  void tmr1Timer(TComponent& Sender);
+  void img2MouseDown(TComponent& Sender, TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
+  void img2MouseMove(TComponent& Sender, TShiftState Shift, std::int32_t X, std::int32_t Y);
+  void img2MouseUp(TComponent& Sender, TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
+  void img1MouseDown(TComponent& Sender, TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
+
+  const Settings& PluginSettings() const { return settings_; }
+  const SkinBitmaps& Skins() const { return skins_; }
+  bool Dragging() const { return dragging_; }
+  bool LastMute() const { return lastMute_; }
+
+ protected:
+  std::string_view WindowClassName() const override { return "TForm1"; }
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  SliderView View();
+  SliderMetrics Metrics() const;
+  // The pointer's current position in client coordinates (GetCursorPos less the client origin).
+  Point CursorClientPos() const;
+  // The place the pointer hit test gives: the window moves where the press is neither on the
+  // track rectangle nor on the knob.
+  LRESULT WMNCHitTest(Point screen);
+  void SetVolumeFromOffset(std::int32_t offset);
+  void ComputeAnchoredPlace();
+
+  std::function<std::string()> executableFolder_;
+  std::string folder_;
+  Settings settings_;
+  SkinBitmaps skins_;
+  AnchoredBounds anchored_{};
+  bool dragging_ = false;
+  Point grab_;
+  bool lastMute_ = false;
+  // The last volume a tick read; a tick whose read fails keeps the knob at its place.
+  std::uint16_t lastVolume_ = 0;
+  bool laidOut_ = false;
+};
+
+// The plug-in's one window, while it exists.
+extern TForm1* Form1;
+
+}  // namespace quenbrel

@@ -1,0 +1,16 @@
+// The plug-in's program entry, on whatever window system and mixer are installed.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/windowing.h"
+
+namespace quenbrel {
+
+// Initialises the application, titles it "quenbrel", creates the plug-in window and runs the
+// message loop until the application ends; then destroys the window, which saves its place.
+// executableFolder names the folder of the settings file and the skins.
+int RunPlugin(platform::Windowing& windowing, std::function<std::string()> executableFolder);
+
+}  // namespace quenbrel

@@ -1,0 +1,51 @@
+// The script language of quenbrel-sim: set-up lines, then steps that act as the user and the
+// world around the plug-in. See docs/sim-scripts.md.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/geometry.h"
+
+namespace quenbrel::sim {
+
+enum class StepKind { kWait, kPress, kMove, kRelease, kClick, kVolume, kMute, kAnswer, kClose, kQueryEndSession };
+enum class PointerButton { kLeft, kRight, kMiddle };
+
+struct Step {
+  StepKind kind = StepKind::kWait;
+  std::string text;            // the line as written, for the report
+  std::uint32_t milliseconds = 0;
+  PointerButton button = PointerButton::kLeft;
+  Point at;
+  std::uint32_t left = 0, right = 0;
+  bool mute = false;
+};
+
+struct SkinFile {
+  std::string which;  // "back" or "slider"
+  std::string path;
+};
+
+struct Script {
+  Size screen{1024, 768};
+  std::optional<Rect> host;
+  std::string hostTitle = "Orvandel";
+  bool mixer = true;
+  std::uint32_t mixerLeft = 0, mixerRight = 0;
+  bool mixerMute = false;
+  std::uint32_t mixerChannels = 2;
+  std::vector<std::string> iniLines;
+  std::vector<SkinFile> skins;
+  bool unwritableFolder = false;
+  std::vector<Step> steps;
+};
+
+// Throws std::runtime_error naming the line for anything it cannot read. Paths of skin files are
+// taken relative to baseFolder.
+Script ParseScript(std::string_view text, const std::string& baseFolder);
+
+}  // namespace quenbrel::sim

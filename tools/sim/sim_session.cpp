@@ -1,0 +1,284 @@
+#include "tools/sim/sim_session.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "app/plugin_window.h"
+#include "app/program.h"
+#include "framework/app_path.h"
+#include "platform/backends.h"
+
+namespace quenbrel::sim {
+namespace {
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path, bool* exists = nullptr) {
+  std::ifstream in(path, std::ios::binary);
+  if (exists != nullptr) *exists = static_cast<bool>(in);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Which half of the knob skin the knob surface shows.
+std::string KnobHalf(const TForm1& form) {
+  const Settings& settings = form.PluginSettings();
+  if (settings.orientation != 0 && settings.orientation != 1) return "none";
+  const TBitmap& slider = form.Skins().SliderBitmap;
+  const TBitmap& surface = form.img2->Canvas();
+  const bool horizontal = settings.orientation == 0;
+  const int halfWidth = horizontal ? slider.Width() / 2 : slider.Width();
+  const int halfHeight = horizontal ? slider.Height() : slider.Height() / 2;
+  auto shows = [&](int sx, int sy) {
+    if (surface.Width() == 0 || surface.Height() == 0) return false;
+    // A knob control larger than the half (before the first layout) shows the half at its top left.
+    for (int y = 0; y < std::min(surface.Height(), halfHeight); ++y) {
+      for (int x = 0; x < std::min(surface.Width(), halfWidth); ++x) {
+        if (surface.Pixel(x, y) != slider.Pixel(sx + x, sy + y)) return false;
+      }
+    }
+    return true;
+  };
+  if (horizontal ? shows(0, 0) : shows(0, slider.Height() / 2)) return "idle";
+  if (horizontal ? shows(slider.Width() / 2, 0) : shows(0, 0)) return "pressed";
+  return "other";
+}
+
+platform::SimMixerDevice MasterMixer(const Script& script) {
+  platform::SimMixerLine master;
+  master.name = "Master Volume";
+  master.componentType = MIXERLINE_COMPONENTTYPE_DST_SPEAKERS;
+  master.channels = script.mixerChannels;
+  std::vector<DWORD> volume{script.mixerLeft};
+  if (script.mixerChannels == 2) volume.push_back(script.mixerRight);
+  master.controls = {{Session::kVolumeControl, MIXERCONTROL_CONTROLTYPE_VOLUME, volume, "Master Volume"},
+                     {Session::kMuteControl, MIXERCONTROL_CONTROLTYPE_MUTE, {script.mixerMute ? 1u : 0u}, "Mute"}};
+  platform::SimMixerLine wave;
+  wave.name = "Wave";
+  wave.componentType = MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT;
+  wave.controls = {{3, MIXERCONTROL_CONTROLTYPE_VOLUME, {65535, 65535}, "Wave Volume"}};
+  master.sources.push_back(wave);
+  return {"Simulated Mixer", {master}};
+}
+
+}  // namespace
+
+Session::Session(Script script, std::string folder) : script_(std::move(script)), folder_(std::move(folder)) {
+  if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
+  desktop_.SetScreenSize(script_.screen);
+  if (script_.mixer) {
+    multimedia_.AddMixer(MasterMixer(script_));
+    multimedia_.SetWaveDevices(1, 1);
+  }
+  if (!script_.iniLines.empty()) {
+    std::string ini;
+    for (const std::string& line : script_.iniLines) ini += line + "\n";
+    WriteFile(folder_ + "quenbrel.ini", ini);
+  }
+  for (const SkinFile& skin : script_.skins) {
+    WriteFile(folder_ + (skin.which == "back" ? "quenbrel_back.bmp" : "quenbrel_slider.bmp"), ReadFile(skin.path));
+  }
+  // A folder that does not exist: nothing can be read from it or written to it, whoever runs.
+  pluginFolder_ = script_.unwritableFolder ? folder_ + "missing-folder/" : folder_;
+}
+
+Session::~Session() = default;
+
+std::string Session::SettingsFileText() const { return ReadFile(pluginFolder_ + "quenbrel.ini"); }
+
+bool Session::SettingsFileExists() const {
+  bool exists = false;
+  ReadFile(pluginFolder_ + "quenbrel.ini", &exists);
+  return exists;
+}
+
+void Session::Run(const std::function<void(const Observation&)>& observe) {
+  platform::ScopedBackends backends{{&desktop_, &multimedia_}};
+  if (script_.host) desktop_.AddForeignWindow("TForm1", script_.hostTitle, *script_.host);
+  desktop_.SetIdleHook([this, &observe] { return OnIdle(observe); });
+  RunPlugin(desktop_, [this] { return pluginFolder_; });
+  desktop_.SetIdleHook(nullptr);
+  observe(Observe("end"));
+}
+
+bool Session::OnIdle(const std::function<void(const Observation&)>& observe) {
+  if (waiting_) {
+    if (desktop_.AdvanceToNextTimer(waitUntil_)) return true;
+    waiting_ = false;
+  }
+  if (!started_) {
+    started_ = true;
+    observe(Observe("start"));
+  } else if (stepOpen_) {
+    stepOpen_ = false;
+    observe(Observe(script_.steps[next_ - 1].text));
+  }
+  if (next_ < script_.steps.size()) {
+    StartStep(script_.steps[next_++]);
+    stepOpen_ = true;
+    return true;
+  }
+  // The script is done: the user closes the window, unless that happened already.
+  if (!closeSent_ && Form1 != nullptr && Form1->HandleAllocated()) {
+    closeSent_ = true;
+    desktop_.RequestClose(Form1->Handle());
+    return true;
+  }
+  return false;
+}
+
+void Session::StartStep(const Step& step) {
+  using Button = platform::SimDesktop::Button;
+  auto button = [&] {
+    return step.button == PointerButton::kLeft ? Button::kLeft
+           : step.button == PointerButton::kRight ? Button::kRight
+                                                  : Button::kMiddle;
+  };
+  switch (step.kind) {
+    case StepKind::kWait:
+      waiting_ = true;
+      waitUntil_ = desktop_.Now() + step.milliseconds;
+      break;
+    case StepKind::kPress:
+      desktop_.PressButton(button(), step.at);
+      break;
+    case StepKind::kMove:
+      desktop_.MovePointer(step.at);
+      break;
+    case StepKind::kRelease:
+      desktop_.ReleaseButton(button(), step.at);
+      break;
+    case StepKind::kClick:
+      desktop_.PressButton(Button::kLeft, step.at);
+      desktop_.ReleaseButton(Button::kLeft, step.at);
+      break;
+    case StepKind::kVolume: {
+      std::vector<DWORD> values{step.left};
+      if (script_.mixerChannels == 2) values.push_back(step.right);
+      multimedia_.ChangeControl(0, kVolumeControl, values);
+      break;
+    }
+    case StepKind::kMute:
+      multimedia_.ChangeControl(0, kMuteControl, {step.mute ? 1u : 0u});
+      break;
+    case StepKind::kAnswer:
+      for (const auto& box : desktop_.MessageBoxes()) {
+        if (box.open) {
+          desktop_.AnswerMessageBox(box.id);
+          break;
+        }
+      }
+      break;
+    case StepKind::kClose:
+      if (Form1 != nullptr && Form1->HandleAllocated()) {
+        closeSent_ = true;
+        desktop_.RequestClose(Form1->Handle());
+      }
+      break;
+    case StepKind::kQueryEndSession:
+      // The system asks every top-level window, the hidden utility windows among them.
+      for (const auto* window : desktop_.Windows()) {
+        if (window->kind == platform::WindowKind::kUtility)
+          desktop_.Post({window->handle, WM_QUERYENDSESSION, 0, 0});
+      }
+      break;
+  }
+}
+
+Observation Session::Observe(const std::string& step) {
+  Observation seen;
+  seen.step = step;
+  if (Form1 != nullptr && Form1->HandleAllocated()) {
+    if (const auto* window = desktop_.Info(Form1->Handle())) {
+      seen.windowExists = true;
+      seen.window = window->bounds;
+      seen.docked = window->parent != nullptr;
+      seen.visible = window->visible;
+    }
+  }
+  seen.taskbarEntry = desktop_.TaskbarEntryVisible();
+  if (Form1 != nullptr && Form1->img2 != nullptr) {
+    seen.knobExists = true;
+    seen.knob = Form1->img2->BoundsRect();
+    seen.knobHalf = KnobHalf(*Form1);
+  }
+  if (script_.mixer) {
+    seen.mixer = true;
+    std::vector<DWORD> volume = multimedia_.ControlValues(0, kVolumeControl);
+    std::vector<DWORD> mute = multimedia_.ControlValues(0, kMuteControl);
+    seen.left = volume.empty() ? 0 : volume[0];
+    seen.right = volume.size() > 1 ? volume[1] : seen.left;
+    seen.mute = !mute.empty() && mute[0] != 0;
+  }
+  for (const auto& box : desktop_.MessageBoxes()) {
+    seen.boxes.push_back({box.id, box.text, box.caption, box.icon == platform::MessageBoxIcon::kError, box.open});
+  }
+  return seen;
+}
+
+std::string FormatObservation(const Observation& seen) {
+  std::ostringstream out;
+  auto rect = [&](const Rect& r) { out << r.left << ' ' << r.top << ' ' << r.width << ' ' << r.height; };
+  out << "> " << seen.step << '\n';
+  out << "  window ";
+  if (seen.windowExists) {
+    rect(seen.window);
+    out << " parent " << (seen.docked ? "host" : "desktop") << (seen.visible ? " visible" : " hidden");
+  } else {
+    out << "none";
+  }
+  out << " taskbar " << (seen.taskbarEntry ? "yes" : "no") << '\n';
+  if (seen.knobExists) {
+    out << "  knob ";
+    rect(seen.knob);
+    out << ' ' << seen.knobHalf << '\n';
+  }
+  if (seen.mixer) {
+    out << "  mixer " << seen.left << ' ' << seen.right << " mute " << (seen.mute ? "on" : "off") << '\n';
+  } else {
+    out << "  mixer none\n";
+  }
+  for (const BoxObservation& box : seen.boxes) {
+    out << "  box " << box.id << " \"" << box.text << "\" caption \"" << box.caption << "\""
+        << (box.errorIcon ? " error-icon" : "") << (box.open ? " open" : " answered") << '\n';
+  }
+  return out.str();
+}
+
+int RunScriptFile(const std::string& scriptPath, std::ostream& out, std::ostream& err) {
+  bool exists = false;
+  std::string text = ReadFile(scriptPath, &exists);
+  if (!exists) {
+    err << "quenbrel-sim: cannot read " << scriptPath << '\n';
+    return 1;
+  }
+  char folderTemplate[] = "/tmp/quenbrel-sim-XXXXXX";
+  if (mkdtemp(folderTemplate) == nullptr) {
+    err << "quenbrel-sim: cannot make a temporary folder\n";
+    return 1;
+  }
+  try {
+    Session session(ParseScript(text, FolderOfPath(scriptPath)), folderTemplate);
+    session.Run([&](const Observation& seen) { out << FormatObservation(seen); });
+    out << "settings file " << session.PluginFolder() << "quenbrel.ini:\n";
+    if (session.SettingsFileExists()) {
+      out << session.SettingsFileText();
+    } else {
+      out << "(none)\n";
+    }
+  } catch (const std::exception& error) {
+    err << "quenbrel-sim: " << error.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace quenbrel::sim
