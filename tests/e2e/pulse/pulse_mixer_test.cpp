@@ -1,0 +1,471 @@
+// The pulse backend's mixer against a real server: the private daemon that run-with-server.sh
+// starts (PULSE_SERVER), whose default sink is the null sink "quenbrel_null", and, for the
+// tests that stop or kill a server, a daemon of the test's own.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/backends.h"
+#include "platform/multimedia.h"
+#include "platform/pulse/pulse_multimedia.h"
+#include "platform/pulse/volume_mapping.h"
+#include "pulse_test_support.h"
+
+namespace quenbrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::pulse::MixerVolumeFromServer;
+using platform::pulse::ServerVolumeFromMixer;
+
+constexpr char kSink[] = "quenbrel_null";
+constexpr auto kEventTimeout = 5s;  // for anything the server or another process must do first
+const HWND kWindow = reinterpret_cast<HWND>(std::uintptr_t{0x51});
+
+HMIXEROBJ Obj(HMIXER mixer) { return reinterpret_cast<HMIXEROBJ>(mixer); }
+
+MMRESULT GetLine(HMIXER mixer, DWORD destination, std::optional<DWORD> source, MIXERLINEA& line) {
+  line = {};
+  line.cbStruct = sizeof line;
+  line.dwDestination = destination;
+  line.dwSource = source.value_or(0);
+  return mixerGetLineInfoA(Obj(mixer), &line,
+                           source ? MIXER_GETLINEINFOF_SOURCE : MIXER_GETLINEINFOF_DESTINATION);
+}
+
+struct LineControls {
+  DWORD volume = 65535;
+  DWORD mute = 65535;
+  std::vector<MIXERCONTROLA> all;
+};
+
+MMRESULT GetControls(HMIXER mixer, const MIXERLINEA& line, LineControls& controls) {
+  controls = {};
+  controls.all.resize(line.cControls);
+  MIXERLINECONTROLSA request{};
+  request.cbStruct = sizeof request;
+  request.dwLineID = line.dwLineID;
+  request.cControls = line.cControls;
+  request.cbmxctrl = sizeof(MIXERCONTROLA);
+  request.pamxctrl = controls.all.data();
+  const MMRESULT result = mixerGetLineControlsA(Obj(mixer), &request, MIXER_GETLINECONTROLSF_ALL);
+  for (const MIXERCONTROLA& control : controls.all) {
+    if (control.dwControlType == MIXERCONTROL_CONTROLTYPE_VOLUME) controls.volume = control.dwControlID;
+    if (control.dwControlType == MIXERCONTROL_CONTROLTYPE_MUTE) controls.mute = control.dwControlID;
+  }
+  return result;
+}
+
+MIXERCONTROLDETAILS Details(DWORD control, std::vector<DWORD>& values) {
+  MIXERCONTROLDETAILS details{};
+  details.cbStruct = sizeof details;
+  details.dwControlID = control;
+  details.cChannels = static_cast<DWORD>(values.size());
+  details.cbDetails = sizeof(DWORD);
+  details.paDetails = values.data();
+  return details;
+}
+
+MMRESULT Read(HMIXER mixer, DWORD control, DWORD channels, std::vector<DWORD>& values) {
+  values.assign(channels, 0xDEADBEEF);
+  MIXERCONTROLDETAILS details = Details(control, values);
+  return mixerGetControlDetailsA(Obj(mixer), &details, MIXER_GETCONTROLDETAILSF_VALUE);
+}
+
+// The values read, or an empty list when the read failed.
+std::vector<DWORD> Read(HMIXER mixer, DWORD control, DWORD channels) {
+  std::vector<DWORD> values;
+  if (Read(mixer, control, channels, values) != MMSYSERR_NOERROR) values.clear();
+  return values;
+}
+
+MMRESULT Write(HMIXER mixer, DWORD control, std::vector<DWORD> values) {
+  MIXERCONTROLDETAILS details = Details(control, values);
+  return mixerSetControlDetails(Obj(mixer), &details, MIXER_SETCONTROLDETAILSF_VALUE);
+}
+
+// The raw per-channel volumes that pactl reports for a sink, in channel order.
+std::vector<std::uint32_t> ServerVolumes(const std::string& sink) {
+  const std::string output = RunShell("pactl get-sink-volume " + sink + " 2>/dev/null").output;
+  std::vector<std::uint32_t> volumes;
+  const std::regex channel(R"(([a-z-]+): (\d+) /)");
+  for (auto it = std::sregex_iterator(output.begin(), output.end(), channel);
+       it != std::sregex_iterator(); ++it) {
+    volumes.push_back(static_cast<std::uint32_t>(std::stoul((*it)[2].str())));
+  }
+  return volumes;
+}
+
+std::string ServerMute(const std::string& sink) {
+  return RunShell("pactl get-sink-mute " + sink + " 2>/dev/null").output;
+}
+
+// A module loaded with pactl for the length of a test.
+class LoadedModule {
+ public:
+  explicit LoadedModule(const std::string& arguments) {
+    const CommandResult result = RunShell("pactl load-module " + arguments);
+    if (result.status == 0) index_ = std::stoi(result.output);
+  }
+  ~LoadedModule() {
+    if (index_ >= 0) RunShell("pactl unload-module " + std::to_string(index_));
+  }
+  bool Loaded() const { return index_ >= 0; }
+
+ private:
+  int index_ = -1;
+};
+
+// The backend installed together with a recording windowing backend, as a program installs
+// its backends; ends the backend (and its thread) before the backends are put back.
+class InstalledPulse {
+ public:
+  explicit InstalledPulse(platform::PulseOptions options)
+      : multimedia_(platform::CreatePulseMultimedia(std::move(options))),
+        backends_(std::make_unique<platform::ScopedBackends>(
+            platform::Backends{&windowing_, multimedia_.get()})) {}
+  ~InstalledPulse() {
+    for (HMIXER mixer : opened_) mixerClose(mixer);
+    multimedia_.reset();
+    backends_.reset();
+  }
+
+  RecordingWindowing& Windowing() { return windowing_; }
+  platform::Multimedia& Multimedia() { return *multimedia_; }
+
+  MMRESULT Open(HMIXER& mixer) {
+    mixer = nullptr;
+    const MMRESULT result = mixerOpen(&mixer, 0, reinterpret_cast<DWORD_PTR>(kWindow), 0, CALLBACK_WINDOW);
+    if (result == MMSYSERR_NOERROR) opened_.push_back(mixer);
+    return result;
+  }
+
+  bool WaitForMessage(UINT message, HMIXER mixer, DWORD id) {
+    return windowing_.WaitFor(
+        [&](const platform::Message& posted) {
+          return posted.window == kWindow && posted.message == message &&
+                 posted.wParam == reinterpret_cast<WPARAM>(mixer) &&
+                 posted.lParam == static_cast<LPARAM>(id);
+        },
+        kEventTimeout);
+  }
+
+ private:
+  RecordingWindowing windowing_;
+  std::unique_ptr<platform::Multimedia> multimedia_;
+  std::unique_ptr<platform::ScopedBackends> backends_;
+  std::vector<HMIXER> opened_;
+};
+
+TEST(PulseWithoutServer, HasNoDeviceAndEveryCallFails) {
+  InstalledPulse pulse({.server = "unix:/nonexistent/quenbrel/native"});
+  EXPECT_EQ(mixerGetNumDevs(), 0U);
+  MIXERCAPSA caps{};
+  EXPECT_NE(mixerGetDevCapsA(0, &caps, sizeof caps), MMSYSERR_NOERROR);
+  HMIXER mixer = nullptr;
+  EXPECT_NE(pulse.Open(mixer), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInGetNumDevs(), 0U);
+  EXPECT_EQ(waveOutGetNumDevs(), 0U);
+  HWAVEOUT wave = nullptr;
+  WAVEFORMATEX format{};
+  EXPECT_EQ(waveOutOpen(&wave, 0, &format, 0, 0, 0), MMSYSERR_NOTSUPPORTED);
+  MIXERLINEA line{};
+  EXPECT_EQ(GetLine(reinterpret_cast<HMIXER>(std::uintptr_t{1}), 0, std::nullopt, line),
+            MMSYSERR_INVALHANDLE);
+}
+
+class PulseMixerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* server = std::getenv("PULSE_SERVER");
+    if (server == nullptr) {
+      GTEST_SKIP() << "needs the private server that run-with-server.sh starts (ctest does)";
+    }
+    ASSERT_EQ(RunShell(std::string("pactl set-default-sink ") + kSink + " && pactl set-sink-volume " +
+                  kSink + " 65536 && pactl set-sink-mute " + kSink + " 0")
+                  .status,
+              0);
+    pulse_.emplace(platform::PulseOptions{.server = server});
+  }
+  void TearDown() override { pulse_.reset(); }
+
+  HMIXER OpenMixer() {
+    HMIXER mixer = nullptr;
+    EXPECT_EQ(pulse_->Open(mixer), MMSYSERR_NOERROR);
+    return mixer;
+  }
+  LineControls DestinationControls(HMIXER mixer, DWORD destination) {
+    MIXERLINEA line{};
+    EXPECT_EQ(GetLine(mixer, destination, std::nullopt, line), MMSYSERR_NOERROR);
+    LineControls controls;
+    EXPECT_EQ(GetControls(mixer, line, controls), MMSYSERR_NOERROR);
+    return controls;
+  }
+
+  std::optional<InstalledPulse> pulse_;
+};
+
+TEST_F(PulseMixerTest, DefaultSinkComesFirstThenTheOtherSinksThenTheSources) {
+  LoadedModule other("module-null-sink sink_name=quenbrel_other sink_properties=device.description=Other");
+  LoadedModule microphone("module-null-source source_name=quenbrel_mic");
+  ASSERT_TRUE(other.Loaded() && microphone.Loaded());
+  // The default sink leads even where its index is higher than another sink's.
+  ASSERT_EQ(RunShell("pactl set-default-sink quenbrel_other").status, 0);
+
+  ASSERT_EQ(mixerGetNumDevs(), 1U);
+  MIXERCAPSA caps{};
+  ASSERT_EQ(mixerGetDevCapsA(0, &caps, sizeof caps), MMSYSERR_NOERROR);
+  EXPECT_STREQ(caps.szPname, "pulseaudio");  // the server's name
+  EXPECT_EQ(caps.cDestinations, 3U);         // two sinks and the source; monitors left out
+  EXPECT_EQ(waveOutGetNumDevs(), 2U);
+  EXPECT_EQ(waveInGetNumDevs(), 1U);
+
+  const HMIXER mixer = OpenMixer();
+  struct Expected {
+    const char* name;
+    DWORD componentType;
+  };
+  const Expected expected[] = {{"Other", MIXERLINE_COMPONENTTYPE_DST_SPEAKERS},
+                               {"Null", MIXERLINE_COMPONENTTYPE_DST_SPEAKERS},
+                               {"", MIXERLINE_COMPONENTTYPE_DST_WAVEIN}};
+  std::vector<DWORD> ids;
+  for (DWORD d = 0; d < 3; ++d) {
+    MIXERLINEA line{};
+    ASSERT_EQ(GetLine(mixer, d, std::nullopt, line), MMSYSERR_NOERROR) << d;
+    if (*expected[d].name != '\0') {
+      EXPECT_STREQ(line.szName, expected[d].name) << d;
+    }
+    EXPECT_EQ(line.dwComponentType, expected[d].componentType) << d;
+    EXPECT_EQ(line.dwDestination, d);
+    EXPECT_EQ(line.cChannels, 2U) << d;
+    EXPECT_EQ(line.cConnections, 0U) << d;
+    EXPECT_EQ(line.fdwLine, MIXERLINE_LINEF_ACTIVE) << d;
+    LineControls controls;
+    ASSERT_EQ(GetControls(mixer, line, controls), MMSYSERR_NOERROR) << d;
+    ASSERT_EQ(controls.all.size(), 2U) << d;
+    ids.push_back(controls.volume);
+    ids.push_back(controls.mute);
+  }
+  MIXERLINEA beyond{};
+  EXPECT_EQ(GetLine(mixer, 3, std::nullopt, beyond), MIXERR_INVALLINE);
+  EXPECT_EQ(GetLine(mixer, 0, 0, beyond), MIXERR_INVALLINE);  // no stream plays
+
+  // Every control has its own identifier, never the callers' "no control" 65535.
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_NE(ids[i], 65535U);
+    for (std::size_t j = i + 1; j < ids.size(); ++j) EXPECT_NE(ids[i], ids[j]);
+  }
+  // They stay put across calls and changes.
+  ASSERT_EQ(Write(mixer, ids[0], {30000, 30000}), MMSYSERR_NOERROR);
+  const LineControls again = DestinationControls(mixer, 0);
+  EXPECT_EQ(again.volume, ids[0]);
+  EXPECT_EQ(again.mute, ids[1]);
+  RunShell(std::string("pactl set-default-sink ") + kSink);
+}
+
+TEST_F(PulseMixerTest, VolumeSetReachesTheServerAndReadsBackUnchanged) {
+  const HMIXER mixer = OpenMixer();
+  const LineControls controls = DestinationControls(mixer, 0);
+  struct Case {
+    DWORD left, right;
+    std::vector<std::uint32_t> server;  // what pactl reports per channel
+  };
+  const Case cases[] = {
+      {65535, 65535, {0x10000, 0x10000}},  // 100 %
+      {32768, 32768, {32769, 32769}},      // 50 %
+      {65535, 0, {0x10000, 0}},
+      {0, 0, {0, 0}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_EQ(Write(mixer, controls.volume, {cases[i].left, cases[i].right}), MMSYSERR_NOERROR) << i;
+    EXPECT_TRUE(WaitUntil([&] { return ServerVolumes(kSink) == cases[i].server; }, kEventTimeout))
+        << "case " << i << ": pactl reports " << RunShell("pactl get-sink-volume quenbrel_null").output;
+    EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{cases[i].left, cases[i].right})) << i;
+    EXPECT_EQ(Read(mixer, controls.volume, 1), (std::vector<DWORD>{std::max(cases[i].left, cases[i].right)}))
+        << i;
+  }
+
+  ASSERT_EQ(Write(mixer, controls.mute, {1}), MMSYSERR_NOERROR);
+  EXPECT_TRUE(WaitUntil([] { return ServerMute(kSink) == "Mute: yes\n"; }, kEventTimeout));
+  EXPECT_EQ(Read(mixer, controls.mute, 1), std::vector<DWORD>{1});
+
+  EXPECT_EQ(Write(mixer, controls.volume, {65536, 0}), MIXERR_INVALVALUE);
+  EXPECT_EQ(Write(mixer, controls.volume, {1, 2, 3}), MMSYSERR_INVALPARAM);
+  EXPECT_EQ(Write(mixer, 65535, {0, 0}), MIXERR_INVALCONTROL);
+}
+
+TEST_F(PulseMixerTest, ChangesMadeElsewherePostAControlChange) {
+  const HMIXER mixer = OpenMixer();
+  const LineControls controls = DestinationControls(mixer, 0);
+
+  ASSERT_EQ(RunShell(std::string("pactl set-sink-volume ") + kSink + " 26214").status, 0);  // 40 %
+  ASSERT_TRUE(pulse_->WaitForMessage(MM_MIXM_CONTROL_CHANGE, mixer, controls.volume));
+  const DWORD forty = MixerVolumeFromServer(26214);
+  EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{forty, forty}));
+
+  ASSERT_EQ(RunShell(std::string("pactl set-sink-mute ") + kSink + " 1").status, 0);
+  ASSERT_TRUE(pulse_->WaitForMessage(MM_MIXM_CONTROL_CHANGE, mixer, controls.mute));
+  EXPECT_EQ(Read(mixer, controls.mute, 1), std::vector<DWORD>{1});
+
+  // Louder than the server's 100 % reads as full scale.
+  pulse_->Windowing().Clear();
+  ASSERT_EQ(RunShell(std::string("pactl set-sink-volume ") + kSink + " 150%").status, 0);
+  ASSERT_TRUE(pulse_->WaitForMessage(MM_MIXM_CONTROL_CHANGE, mixer, controls.volume));
+  EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{65535, 65535}));
+
+  // Another mixer (another client of the server) counts as elsewhere too; opened on the same
+  // server state, it numbers the controls alike.
+  pulse_->Windowing().Clear();
+  std::unique_ptr<platform::Multimedia> other =
+      platform::CreatePulseMultimedia({.server = std::getenv("PULSE_SERVER")});
+  HMIXER otherMixer = nullptr;
+  ASSERT_EQ(other->MixerOpen(&otherMixer, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  std::vector<DWORD> quarter{16384, 16384};
+  MIXERCONTROLDETAILS details = Details(controls.volume, quarter);
+  ASSERT_EQ(other->MixerSetControlDetails(Obj(otherMixer), &details, MIXER_SETCONTROLDETAILSF_VALUE),
+            MMSYSERR_NOERROR);
+  ASSERT_TRUE(pulse_->WaitForMessage(MM_MIXM_CONTROL_CHANGE, mixer, controls.volume));
+  EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{16384, 16384}));
+  EXPECT_EQ(other->MixerClose(otherMixer), MMSYSERR_NOERROR);
+}
+
+TEST_F(PulseMixerTest, AStreamPlayingIntoTheSinkIsASourceLineOfDestinationZero) {
+  const HMIXER before = OpenMixer();
+  MIXERLINEA destination{};
+  ASSERT_EQ(GetLine(before, 0, std::nullopt, destination), MMSYSERR_NOERROR);
+  ASSERT_EQ(destination.cConnections, 0U);
+
+  std::unique_ptr<ChildProcess> stream = ChildProcess::Start(
+      "/usr/bin/pacat", {"--property=application.name=quenbrel-e2e"}, "/dev/zero");
+  ASSERT_TRUE(stream);
+  // The open mixer keeps its numbering; it is told that its destination line changed.
+  ASSERT_TRUE(pulse_->WaitForMessage(MM_MIXM_LINE_CHANGE, before, destination.dwLineID));
+  MIXERLINEA unchanged{};
+  ASSERT_EQ(GetLine(before, 0, std::nullopt, unchanged), MMSYSERR_NOERROR);
+  EXPECT_EQ(unchanged.cConnections, 0U);
+
+  const HMIXER mixer = OpenMixer();
+  ASSERT_EQ(GetLine(mixer, 0, std::nullopt, destination), MMSYSERR_NOERROR);
+  ASSERT_EQ(destination.cConnections, 1U);
+  MIXERLINEA source{};
+  ASSERT_EQ(GetLine(mixer, 0, 0, source), MMSYSERR_NOERROR);
+  EXPECT_EQ(source.dwDestination, 0U);
+  EXPECT_EQ(source.dwSource, 0U);
+  EXPECT_EQ(source.fdwLine, MIXERLINE_LINEF_ACTIVE | MIXERLINE_LINEF_SOURCE);
+  EXPECT_EQ(source.dwComponentType, MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT);
+  EXPECT_STREQ(source.szName, "quenbrel-e2e");
+  EXPECT_EQ(source.cChannels, 2U);
+  LineControls controls;
+  ASSERT_EQ(GetControls(mixer, source, controls), MMSYSERR_NOERROR);
+  ASSERT_EQ(controls.all.size(), 2U);
+  ASSERT_EQ(Write(mixer, controls.volume, {20000, 20000}), MMSYSERR_NOERROR);
+  EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{20000, 20000}));
+  EXPECT_TRUE(WaitUntil(
+      [] {
+        return RunShell("pactl list sink-inputs").output.find(
+                   "front-left: " + std::to_string(ServerVolumeFromMixer(20000)) + " /") !=
+               std::string::npos;
+      },
+      kEventTimeout));
+
+  // The stream ends: its controls fail, its line stays described but inactive, and the sink's
+  // controls go on working.
+  stream->Kill();
+  ASSERT_TRUE(pulse_->WaitForMessage(MM_MIXM_LINE_CHANGE, mixer, source.dwLineID));
+  std::vector<DWORD> values;
+  EXPECT_NE(Read(mixer, controls.volume, 2, values), MMSYSERR_NOERROR);
+  EXPECT_NE(Write(mixer, controls.mute, {1}), MMSYSERR_NOERROR);
+  ASSERT_EQ(GetLine(mixer, 0, 0, source), MMSYSERR_NOERROR);
+  EXPECT_EQ(source.fdwLine, MIXERLINE_LINEF_SOURCE);
+  const LineControls sink = DestinationControls(mixer, 0);
+  EXPECT_EQ(Read(mixer, sink.volume, 2), (std::vector<DWORD>{65535, 65535}));
+}
+
+TEST_F(PulseMixerTest, ManyChannelLineSpreadsAndGathersBySide) {
+  // A description of 62 ASCII bytes and a two-byte character across the 63-byte name limit.
+  const std::string description = std::string(62, 'a') + "\xC3\xA9z";
+  LoadedModule surround(
+      "module-null-sink sink_name=quenbrel_surround channels=6 "
+      "channel_map=front-left,front-right,front-center,lfe,rear-left,rear-right "
+      "sink_properties=device.description=" + description);
+  ASSERT_TRUE(surround.Loaded());
+  const HMIXER mixer = OpenMixer();
+  MIXERLINEA line{};
+  ASSERT_EQ(GetLine(mixer, 1, std::nullopt, line), MMSYSERR_NOERROR);
+  EXPECT_EQ(line.cChannels, 6U);
+  EXPECT_EQ(std::string(line.szName), std::string(62, 'a'));  // the cut character stays out whole
+  EXPECT_EQ(std::string(line.szShortName), std::string(15, 'a'));
+  LineControls controls;
+  ASSERT_EQ(GetControls(mixer, line, controls), MMSYSERR_NOERROR);
+
+  ASSERT_EQ(Write(mixer, controls.volume, {10000, 40000}), MMSYSERR_NOERROR);
+  const std::uint32_t left = ServerVolumeFromMixer(10000);
+  const std::uint32_t right = ServerVolumeFromMixer(40000);
+  // front-left, front-right, front-center, lfe, rear-left, rear-right
+  const std::vector<std::uint32_t> expected{left, right, right, right, left, right};
+  EXPECT_TRUE(WaitUntil([&] { return ServerVolumes("quenbrel_surround") == expected; }, kEventTimeout))
+      << RunShell("pactl get-sink-volume quenbrel_surround").output;
+  EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{10000, 40000}));
+  EXPECT_EQ(Read(mixer, controls.volume, 1), std::vector<DWORD>{40000});
+  EXPECT_EQ(Read(mixer, controls.volume, 6),
+            (std::vector<DWORD>{10000, 40000, 40000, 40000, 10000, 40000}));
+  std::vector<DWORD> values;
+  EXPECT_EQ(Read(mixer, controls.volume, 3, values), MMSYSERR_INVALPARAM);
+
+  ASSERT_EQ(Write(mixer, controls.volume, {1, 2, 3, 4, 5, 6}), MMSYSERR_NOERROR);
+  EXPECT_EQ(Read(mixer, controls.volume, 6), (std::vector<DWORD>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{5, 6}));
+}
+
+TEST(PulseServerGoingAway, CallsFailWithoutHangingOrCrashing) {
+  std::string error;
+  std::unique_ptr<PrivateServer> server = PrivateServer::Start(&error);
+  ASSERT_TRUE(server) << error;
+  InstalledPulse pulse({.server = server->Address(), .connectTimeout = 500ms});
+  HMIXER mixer = nullptr;
+  ASSERT_EQ(pulse.Open(mixer), MMSYSERR_NOERROR);
+  MIXERLINEA line{};
+  ASSERT_EQ(GetLine(mixer, 0, std::nullopt, line), MMSYSERR_NOERROR);
+  LineControls controls;
+  ASSERT_EQ(GetControls(mixer, line, controls), MMSYSERR_NOERROR);
+
+  // A stopped server answers nothing, so a call that waited for it would never return: reads
+  // and writes go on against the model, and a new connection gives up after its timeout.
+  server->Process().Signal(SIGSTOP);
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(Write(mixer, controls.volume, {static_cast<DWORD>(i * 600), 0}), MMSYSERR_NOERROR);
+    ASSERT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{static_cast<DWORD>(i * 600), 0}));
+  }
+  {
+    std::unique_ptr<platform::Multimedia> late =
+        platform::CreatePulseMultimedia({.server = server->Address(), .connectTimeout = 500ms});
+    EXPECT_EQ(late->MixerGetNumDevs(), 0U);
+  }
+  server->Process().Signal(SIGCONT);
+
+  // A server that is killed: every call on the mixer fails, none crashes.
+  server->Process().Kill();
+  std::vector<DWORD> values;
+  ASSERT_TRUE(WaitUntil([&] { return Read(mixer, controls.volume, 2, values) != MMSYSERR_NOERROR; },
+                        kEventTimeout));
+  EXPECT_NE(Write(mixer, controls.volume, {1000, 1000}), MMSYSERR_NOERROR);
+  EXPECT_NE(Write(mixer, controls.mute, {1}), MMSYSERR_NOERROR);
+  EXPECT_NE(GetLine(mixer, 0, std::nullopt, line), MMSYSERR_NOERROR);
+  EXPECT_NE(GetControls(mixer, line, controls), MMSYSERR_NOERROR);
+  EXPECT_EQ(mixerGetNumDevs(), 0U);
+  EXPECT_EQ(waveOutGetNumDevs(), 0U);
+  HMIXER again = nullptr;
+  EXPECT_NE(pulse.Open(again), MMSYSERR_NOERROR);
+  EXPECT_EQ(mixerClose(mixer), MMSYSERR_NOERROR);
+  EXPECT_EQ(mixerClose(mixer), MMSYSERR_INVALHANDLE);
+}
+
+}  // namespace
+}  // namespace quenbrel::test

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs a command (the pulse test program) against a private PulseAudio daemon started for it
+# and ended, by its pid, when the command has finished.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../../scripts/lib/pulse-server.sh"
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/quenbrel-pulse.XXXXXX") || exit 1
+if ! pulse_server_start "$dir" >/dev/null; then
+  rm -rf -- "$dir"
+  echo "run-with-server: no private PulseAudio daemon could be started" >&2
+  exit 1
+fi
+pid=$PULSE_SERVER_PID
+trap 'pulse_server_stop "$pid" "$dir"' EXIT
+trap 'exit 130' INT TERM
+"$@"
+status=$?
+exit "$status"
