@@ -34,7 +34,8 @@ using AudioBlock = std::unique_ptr<T, AudioMemoryRelease>;
 // Storage for one T, its fields left unset; empty when the memory cannot be had.
 template <class T>
 AudioBlock<T> AllocateRecord(AudioMemory& memory) {
-  static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
+  static_assert(std::is_trivially_default_constructible_v<T> &&
+                std::is_trivially_destructible_v<T>);
   void* storage = memory.Allocate(sizeof(T));
   if (storage == nullptr) return AudioBlock<T>(nullptr, AudioMemoryRelease{&memory});
   return AudioBlock<T>(new (storage) T, AudioMemoryRelease{&memory});

@@ -18,8 +18,9 @@ TAudio::TAudio(AudioMemory* memory) : memory_(memory != nullptr ? memory : &free
   version_ = kVersion;
   CreateRecorder();
   CreatePlayer();
-  NotifyWindow = AllocateHWnd(
-      [this](UINT message, WPARAM wParam, LPARAM lParam) { return NotifyWndProc(message, wParam, lParam); });
+  NotifyWindow = AllocateHWnd([this](UINT message, WPARAM wParam, LPARAM lParam) {
+    return NotifyWndProc(message, wParam, lParam);
+  });
   formatSize_ = sizeof(WAVEFORMATEX);
   CreateMixer();
   recorder_->RecordToStream = false;
@@ -40,9 +41,10 @@ void TAudio::CreateRecorder() {
   recorder.noSamples_ = 8192;
   recorder.channels_ = TChannels::Mono;
   recorder.sampleRate_ = 11025;
-  recorder.RecorderWindow = AllocateHWnd([side = &recorder](UINT message, WPARAM wParam, LPARAM lParam) {
-    return side->RecorderWndProc(message, wParam, lParam);
-  });
+  recorder.RecorderWindow =
+      AllocateHWnd([side = &recorder](UINT message, WPARAM wParam, LPARAM lParam) {
+        return side->RecorderWndProc(message, wParam, lParam);
+      });
 }
 
 void TAudio::CreatePlayer() {
@@ -185,9 +187,9 @@ std::vector<PublishedProperty> TAudio::PublishedProperties() {
     properties.push_back(EnumProperty(prefix + "BitsPerSample", {"_8", "_16"}, [side](int v) {
       side->SetBitsPerSample(static_cast<TBPS>(v));
     }));
-    properties.push_back(IntegerProperty(prefix + "SampleRate", 0, kWordMax, [side, word](std::int64_t v) {
-      side->SetSampleRate(word(v));
-    }));
+    properties.push_back(
+        IntegerProperty(prefix + "SampleRate", 0, kWordMax,
+                        [side, word](std::int64_t v) { side->SetSampleRate(word(v)); }));
   }
   return properties;
 }

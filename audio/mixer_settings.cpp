@@ -42,7 +42,8 @@ bool TMixerSettings::OpenMixer(std::int32_t deviceId) {
     destination.cbStruct = sizeof destination;
     destination.dwDestination = d;
     destination.dwSource = 0;
-    if (mixerGetLineInfoA(mixer, &destination, MIXER_GETLINEINFOF_DESTINATION) != MMSYSERR_NOERROR) {
+    if (mixerGetLineInfoA(mixer, &destination, MIXER_GETLINEINFOF_DESTINATION) !=
+        MMSYSERR_NOERROR) {
       return false;
     }
     bool speakers = destination.dwComponentType == MIXERLINE_COMPONENTTYPE_DST_SPEAKERS;
@@ -85,7 +86,8 @@ bool TMixerSettings::AddLine(TMixDetails*& current, const MIXERLINEA& line, bool
   auto read = [&](DWORD controlId, DWORD channels) {
     MIXERCONTROLDETAILS details;
     FillControlDetails(details, controlId, channels, values.data());
-    return mixerGetControlDetailsA(mixer, &details, MIXER_GETCONTROLDETAILSF_VALUE) == MMSYSERR_NOERROR;
+    return mixerGetControlDetailsA(mixer, &details, MIXER_GETCONTROLDETAILSF_VALUE) ==
+           MMSYSERR_NOERROR;
   };
   for (const MIXERCONTROLA& control : controls) {
     switch (control.dwControlType) {
@@ -155,8 +157,8 @@ void TMixerSettings::AddDetail(std::uint16_t kind, TMixDetails*& Current, std::u
       entry.LeftVolume = LowWord(Value1);
       if (SingleChannel) {
         entry.SingleChannel = true;
-        entry.LineFlags =
-            static_cast<std::uint16_t>(std::uint32_t{entry.LineFlags} + kLineFlagSingleChannelVolume);
+        entry.LineFlags = static_cast<std::uint16_t>(std::uint32_t{entry.LineFlags} +
+                                                     kLineFlagSingleChannelVolume);
       } else {
         entry.RightVolume = LowWord(Value2);
       }
@@ -199,7 +201,8 @@ bool TMixerSettings::GetVolume(std::uint16_t Destination, std::uint16_t Source, 
   DWORD values[2] = {0, 0};
   MIXERCONTROLDETAILS details;
   FillControlDetails(details, entry->VolumeControlID, entry->SingleChannel ? 1 : 2, values);
-  if (mixerGetControlDetailsA(mixer, &details, MIXER_GETCONTROLDETAILSF_VALUE) != MMSYSERR_NOERROR) {
+  if (mixerGetControlDetailsA(mixer, &details, MIXER_GETCONTROLDETAILSF_VALUE) !=
+      MMSYSERR_NOERROR) {
     Owner->ErrorText = "Volume GetControlError in Mixer";
     return false;
   }
@@ -207,7 +210,8 @@ bool TMixerSettings::GetVolume(std::uint16_t Destination, std::uint16_t Source, 
   Right = entry->SingleChannel ? Left : LowWord(values[1]);
 
   FillControlDetails(details, entry->MuteControlID, 1, values);
-  if (mixerGetControlDetailsA(mixer, &details, MIXER_GETCONTROLDETAILSF_VALUE) != MMSYSERR_NOERROR) {
+  if (mixerGetControlDetailsA(mixer, &details, MIXER_GETCONTROLDETAILSF_VALUE) !=
+      MMSYSERR_NOERROR) {
     Owner->ErrorText = "Mute GetControlError in Mixer";
     return false;
   }
@@ -226,7 +230,8 @@ bool TMixerSettings::SetVolume(std::uint16_t Destination, std::uint16_t Source, 
   if (entry->VolumeControlID < kNoControl) {
     DWORD values[2] = {Left, Right};
     FillControlDetails(details, entry->VolumeControlID, entry->SingleChannel ? 1 : 2, values);
-    if (mixerSetControlDetails(mixer, &details, MIXER_SETCONTROLDETAILSF_VALUE) != MMSYSERR_NOERROR) {
+    if (mixerSetControlDetails(mixer, &details, MIXER_SETCONTROLDETAILSF_VALUE) !=
+        MMSYSERR_NOERROR) {
       Owner->ErrorText = "Volume SetControlError in Mixer";
       return false;
     }

@@ -31,7 +31,7 @@ enum : std::uint16_t {
 class TMixerSettings : public TPersistent {
  public:
   TAudio* Owner = nullptr;
-  HMIXER MixerHandle = nullptr;             // open exactly while LineTable is not empty
+  HMIXER MixerHandle = nullptr;            // open exactly while LineTable is not empty
   std::unique_ptr<TMixDetails> LineTable;  // the device entry, then the lines
   bool Ready = false;                      // set once an OpenMixer succeeded; never cleared
   HWND MixerWindow = nullptr;

@@ -9,13 +9,14 @@ void FillWaveFormat(WAVEFORMATEX& format, TChannels channels, TBPS bitsPerSample
   format.wFormatTag = WAVE_FORMAT_PCM;
   format.nChannels = channels == TChannels::Stereo ? 2 : 1;
   format.nSamplesPerSec = sampleRate;
-  format.nBlockAlign = static_cast<WORD>(bitsPerSample == TBPS::_16 ? format.nChannels * 2u
-                                                                    : format.nChannels);
+  format.nBlockAlign =
+      static_cast<WORD>(bitsPerSample == TBPS::_16 ? format.nChannels * 2u : format.nChannels);
   format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
 }
 
 std::uint16_t BufferLengthFor(std::uint16_t noSamples, WORD blockAlign) {
-  return static_cast<std::uint16_t>((std::uint32_t{noSamples} * std::uint32_t{blockAlign}) & 0xFFFFu);
+  return static_cast<std::uint16_t>((std::uint32_t{noSamples} * std::uint32_t{blockAlign}) &
+                                    0xFFFFu);
 }
 
 }  // namespace quenbrel

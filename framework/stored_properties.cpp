@@ -50,7 +50,8 @@ PublishedProperty IntegerProperty(std::string name, std::int64_t minimum, std::i
 }
 
 PublishedProperty BooleanProperty(std::string name, std::function<void(bool)> set) {
-  return {std::move(name), [set = std::move(set)](const StoredProperty& value) { set(value.AsBoolean()); }};
+  return {std::move(name),
+          [set = std::move(set)](const StoredProperty& value) { set(value.AsBoolean()); }};
 }
 
 PublishedProperty StringProperty(std::string name, std::function<void(const std::string&)> set) {
@@ -62,8 +63,8 @@ PublishedProperty StringProperty(std::string name, std::function<void(const std:
 
 PublishedProperty EnumProperty(std::string name, std::vector<std::string> identifiers,
                                std::function<void(int)> set) {
-  return {std::move(name),
-          [identifiers = std::move(identifiers), set = std::move(set)](const StoredProperty& value) {
+  return {std::move(name), [identifiers = std::move(identifiers),
+                            set = std::move(set)](const StoredProperty& value) {
             if (value.quoted) InvalidValue();
             auto found = std::find(identifiers.begin(), identifiers.end(), value.value);
             if (found == identifiers.end()) InvalidValue();

@@ -24,31 +24,56 @@ std::uintptr_t AsHandle(const void* handle) { return reinterpret_cast<std::uintp
 
 const char* MmCallName(MmCall call) {
   switch (call) {
-    case MmCall::kMixerGetNumDevs: return "mixerGetNumDevs";
-    case MmCall::kMixerGetDevCaps: return "mixerGetDevCapsA";
-    case MmCall::kMixerOpen: return "mixerOpen";
-    case MmCall::kMixerGetLineInfo: return "mixerGetLineInfoA";
-    case MmCall::kMixerGetLineControls: return "mixerGetLineControlsA";
-    case MmCall::kMixerGetControlDetails: return "mixerGetControlDetailsA";
-    case MmCall::kMixerSetControlDetails: return "mixerSetControlDetails";
-    case MmCall::kMixerClose: return "mixerClose";
-    case MmCall::kWaveInGetNumDevs: return "waveInGetNumDevs";
-    case MmCall::kWaveOutGetNumDevs: return "waveOutGetNumDevs";
-    case MmCall::kWaveInOpen: return "waveInOpen";
-    case MmCall::kWaveInPrepareHeader: return "waveInPrepareHeader";
-    case MmCall::kWaveInUnprepareHeader: return "waveInUnprepareHeader";
-    case MmCall::kWaveInAddBuffer: return "waveInAddBuffer";
-    case MmCall::kWaveInStart: return "waveInStart";
-    case MmCall::kWaveInReset: return "waveInReset";
-    case MmCall::kWaveInClose: return "waveInClose";
-    case MmCall::kWaveInGetErrorText: return "waveInGetErrorTextA";
-    case MmCall::kWaveOutOpen: return "waveOutOpen";
-    case MmCall::kWaveOutPrepareHeader: return "waveOutPrepareHeader";
-    case MmCall::kWaveOutUnprepareHeader: return "waveOutUnprepareHeader";
-    case MmCall::kWaveOutWrite: return "waveOutWrite";
-    case MmCall::kWaveOutReset: return "waveOutReset";
-    case MmCall::kWaveOutClose: return "waveOutClose";
-    case MmCall::kWaveOutGetErrorText: return "waveOutGetErrorTextA";
+    case MmCall::kMixerGetNumDevs:
+      return "mixerGetNumDevs";
+    case MmCall::kMixerGetDevCaps:
+      return "mixerGetDevCapsA";
+    case MmCall::kMixerOpen:
+      return "mixerOpen";
+    case MmCall::kMixerGetLineInfo:
+      return "mixerGetLineInfoA";
+    case MmCall::kMixerGetLineControls:
+      return "mixerGetLineControlsA";
+    case MmCall::kMixerGetControlDetails:
+      return "mixerGetControlDetailsA";
+    case MmCall::kMixerSetControlDetails:
+      return "mixerSetControlDetails";
+    case MmCall::kMixerClose:
+      return "mixerClose";
+    case MmCall::kWaveInGetNumDevs:
+      return "waveInGetNumDevs";
+    case MmCall::kWaveOutGetNumDevs:
+      return "waveOutGetNumDevs";
+    case MmCall::kWaveInOpen:
+      return "waveInOpen";
+    case MmCall::kWaveInPrepareHeader:
+      return "waveInPrepareHeader";
+    case MmCall::kWaveInUnprepareHeader:
+      return "waveInUnprepareHeader";
+    case MmCall::kWaveInAddBuffer:
+      return "waveInAddBuffer";
+    case MmCall::kWaveInStart:
+      return "waveInStart";
+    case MmCall::kWaveInReset:
+      return "waveInReset";
+    case MmCall::kWaveInClose:
+      return "waveInClose";
+    case MmCall::kWaveInGetErrorText:
+      return "waveInGetErrorTextA";
+    case MmCall::kWaveOutOpen:
+      return "waveOutOpen";
+    case MmCall::kWaveOutPrepareHeader:
+      return "waveOutPrepareHeader";
+    case MmCall::kWaveOutUnprepareHeader:
+      return "waveOutUnprepareHeader";
+    case MmCall::kWaveOutWrite:
+      return "waveOutWrite";
+    case MmCall::kWaveOutReset:
+      return "waveOutReset";
+    case MmCall::kWaveOutClose:
+      return "waveOutClose";
+    case MmCall::kWaveOutGetErrorText:
+      return "waveOutGetErrorTextA";
   }
   return "?";
 }

@@ -20,14 +20,14 @@ namespace quenbrel::platform {
 
 struct SimMixerControl {
   DWORD id = 0;
-  DWORD type = 0;               // MIXERCONTROL_CONTROLTYPE_*
-  std::vector<DWORD> values;    // one per channel; a request for one channel reads the first
+  DWORD type = 0;             // MIXERCONTROL_CONTROLTYPE_*
+  std::vector<DWORD> values;  // one per channel; a request for one channel reads the first
   std::string name;
 };
 
 struct SimMixerLine {
   std::string name;
-  DWORD componentType = 0;      // MIXERLINE_COMPONENTTYPE_*
+  DWORD componentType = 0;  // MIXERLINE_COMPONENTTYPE_*
   DWORD channels = 2;
   std::vector<SimMixerControl> controls;
   std::vector<SimMixerLine> sources;  // the source connections of a destination line
@@ -74,24 +74,24 @@ const char* MmCallName(MmCall call);
 struct MmCallRecord {
   MmCall call = MmCall::kMixerGetNumDevs;
   MMRESULT result = MMSYSERR_NOERROR;
-  std::uintptr_t handle = 0;    // the mixer or wave handle passed, or the one an open returned
-  UINT deviceId = 0;            // mixerGetDevCapsA, the open calls
+  std::uintptr_t handle = 0;  // the mixer or wave handle passed, or the one an open returned
+  UINT deviceId = 0;          // mixerGetDevCapsA, the open calls
   DWORD flags = 0;
-  UINT size = 0;                // the size argument, or the record's cbStruct
-  DWORD destination = 0;        // mixerGetLineInfoA
+  UINT size = 0;          // the size argument, or the record's cbStruct
+  DWORD destination = 0;  // mixerGetLineInfoA
   DWORD source = 0;
-  DWORD lineId = 0;             // mixerGetLineControlsA
+  DWORD lineId = 0;  // mixerGetLineControlsA
   DWORD controls = 0;
-  DWORD controlSize = 0;        // cbmxctrl
-  DWORD controlId = 0;          // mixerGet/SetControlDetails
+  DWORD controlSize = 0;  // cbmxctrl
+  DWORD controlId = 0;    // mixerGet/SetControlDetails
   DWORD channels = 0;
   DWORD multipleItems = 0;
-  DWORD detailSize = 0;         // cbDetails
-  std::vector<DWORD> values;    // the values sent, or the values returned
-  DWORD_PTR callback = 0;       // the open calls
+  DWORD detailSize = 0;       // cbDetails
+  std::vector<DWORD> values;  // the values sent, or the values returned
+  DWORD_PTR callback = 0;     // the open calls
   DWORD_PTR instance = 0;
-  const void* header = nullptr; // the wave header calls
-  MMRESULT errorCode = 0;       // the error-text calls
+  const void* header = nullptr;  // the wave header calls
+  MMRESULT errorCode = 0;        // the error-text calls
 };
 
 // A failure to inject: every call of that kind whose record matches each argument that is set
@@ -136,7 +136,9 @@ class SimMultimedia : public Multimedia {
   // The control's values now; empty when the device has no such control.
   std::vector<DWORD> ControlValues(UINT device, DWORD controlId) const;
   static DWORD DestinationLineId(DWORD destination) { return 0xFFFF0000u + destination; }
-  static DWORD SourceLineId(DWORD destination, DWORD source) { return (source << 16) + destination; }
+  static DWORD SourceLineId(DWORD destination, DWORD source) {
+    return (source << 16) + destination;
+  }
   // The mixer handles open now, in the order they were opened.
   std::vector<HMIXER> OpenMixers() const;
 
@@ -155,9 +157,12 @@ class SimMultimedia : public Multimedia {
   MMRESULT MixerOpen(HMIXER* mixer, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance,
                      DWORD flags) override;
   MMRESULT MixerGetLineInfo(HMIXEROBJ mixer, MIXERLINEA* line, DWORD flags) override;
-  MMRESULT MixerGetLineControls(HMIXEROBJ mixer, MIXERLINECONTROLSA* controls, DWORD flags) override;
-  MMRESULT MixerGetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags) override;
-  MMRESULT MixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags) override;
+  MMRESULT MixerGetLineControls(HMIXEROBJ mixer, MIXERLINECONTROLSA* controls,
+                                DWORD flags) override;
+  MMRESULT MixerGetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details,
+                                  DWORD flags) override;
+  MMRESULT MixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details,
+                                  DWORD flags) override;
   MMRESULT MixerClose(HMIXER mixer) override;
 
   UINT WaveInGetNumDevs() override;

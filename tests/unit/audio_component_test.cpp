@@ -86,8 +86,8 @@ TEST_F(AudioTest, ConstructionGivesThePublishedPropertiesTheirStartingValues) {
   EXPECT_EQ(audio.FormatSize(), 18);
   EXPECT_EQ(audio.ErrorText, "");
   EXPECT_FALSE(audio.OnRecord || audio.OnBufferPlayed || audio.OnPlayed || audio.OnMixerChange);
-  for (const TAudioSettings* side :
-       {static_cast<const TAudioSettings*>(&audio.Recorder()), static_cast<const TAudioSettings*>(&audio.Player())}) {
+  for (const TAudioSettings* side : {static_cast<const TAudioSettings*>(&audio.Recorder()),
+                                     static_cast<const TAudioSettings*>(&audio.Player())}) {
     EXPECT_EQ(side->Owner, &audio);
     EXPECT_EQ(side->Channels(), TChannels::Mono);
     EXPECT_EQ(side->BitsPerSample(), TBPS::_8);
@@ -128,10 +128,14 @@ TEST_F(AudioTest, ConstructionAllocatesTheRecorderFirstAndThePlayerOnlyAfterIt) 
       {"both devices", 1, 1, 0, true, 4, true, ""},
       {"no wave-in device", 0, 1, 0, false, 0, false, ""},
       {"no wave-out device", 1, 0, 0, true, 4, false, ""},
-      {"recorder's format refused", 1, 1, 1, false, 0, false, "Not enough memory to allocate WaveFormat"},
-      {"recorder's first header refused", 1, 1, 2, true, 0, false, "Not enough memory to allocate WaveHeader"},
-      {"recorder's first buffer refused", 1, 1, 3, true, 1, false, "Not enough memory to allocate Wave Buffer"},
-      {"player's format refused", 1, 1, 14, true, 4, false, "Not enough memory to allocate WaveFormat"},
+      {"recorder's format refused", 1, 1, 1, false, 0, false,
+       "Not enough memory to allocate WaveFormat"},
+      {"recorder's first header refused", 1, 1, 2, true, 0, false,
+       "Not enough memory to allocate WaveHeader"},
+      {"recorder's first buffer refused", 1, 1, 3, true, 1, false,
+       "Not enough memory to allocate Wave Buffer"},
+      {"player's format refused", 1, 1, 14, true, 4, false,
+       "Not enough memory to allocate WaveFormat"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,7 +215,8 @@ TEST_F(AudioTest, DestructionClosesTheMixerThenReleasesRecorderPlayerAndNotifyWi
   audio.Player().SetChannels(TChannels::Stereo);  // tells the player's releases from the recorder's
   HMIXER mixer = audio.Mixer().MixerHandle;
   std::vector<HWND> windows = {audio.Mixer().MixerWindow, audio.Recorder().RecorderWindow,
-                               audio.Player().FeedWindow, audio.Player().CloseWindow, audio.NotifyWindow};
+                               audio.Player().FeedWindow, audio.Player().CloseWindow,
+                               audio.NotifyWindow};
   const char* names[] = {"mixer", "recorder", "feed", "close", "notify"};
   for (std::size_t i = 0; i < windows.size(); ++i) desktop.names[windows[i]] = names[i];
   log.clear();

@@ -130,7 +130,9 @@ inline platform::SimMixerControl PeakMeter(DWORD id, std::vector<DWORD> values) 
 //   (1,2) six channels: volume 50, peak meter 51, mute 52              -> 0
 inline platform::SimMixerDevice ExampleMixer() {
   using platform::SimMixerLine;
-  SimMixerLine master{"Master Volume", MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, 2,
+  SimMixerLine master{"Master Volume",
+                      MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
+                      2,
                       {Volume(1, {40000, 30000}), Mute(2, 1), Mute(3, 0), PeakMeter(4, {0, 0}),
                        Control(5, 0x50030002, {7, 7})},
                       {}};
@@ -142,7 +144,9 @@ inline platform::SimMixerDevice ExampleMixer() {
   SimMixerLine recording{"Recording Control", MIXERLINE_COMPONENTTYPE_DST_WAVEIN, 2, {}, {}};
   recording.sources = {
       {"Mic In", 0x1003, 2, {Volume(40, {1, 2}), Volume(41, {3, 4})}, {}},
-      {"Surround", 0x1002, 6,
+      {"Surround",
+       0x1002,
+       6,
        {Volume(50, {11, 12, 13, 14, 15, 16}), PeakMeter(51, {1, 2, 3, 4, 5, 6}), Mute(52, 1)},
        {}},
   };
@@ -161,7 +165,9 @@ struct AudioTest : ::testing::Test {
 
   TAudio& CreateAudio() { return CreateComponent<TAudio>(form, &memory); }
 
-  std::vector<platform::MmCallRecord> Calls(platform::MmCall call) const { return devices.CallsOf(call); }
+  std::vector<platform::MmCallRecord> Calls(platform::MmCall call) const {
+    return devices.CallsOf(call);
+  }
 };
 
 }  // namespace quenbrel::testing

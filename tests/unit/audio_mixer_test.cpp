@@ -45,7 +45,8 @@ TEST_F(AudioTest, TheExampleDeviceGivesEightEntriesInTableOrderWithTheirControls
   ASSERT_TRUE(audio.Mixer().Ready);
 
   const ExpectedEntry expected[] = {
-      {65535, 65535, "Sim Audio Mixer", 65535, 65535, 65535, 0, 0, 0, 0, false, false, false, false},
+      {65535, 65535, "Sim Audio Mixer", 65535, 65535, 65535, 0, 0, 0, 0, false, false, false,
+       false},
       {0, 0, "Master Volume", 1, 2, 4, 40000, 30000, 2, 0, true, false, true, true},
       {0, 1, "Wave", 10, 65535, 65535, 100, 200, 0, 128, false, false, true, true},
       {0, 2, "Microphone", 20, 21, 22, 500, 0, 1, 64, false, true, true, true},
@@ -94,8 +95,9 @@ TEST_F(AudioTest, BuildingTheTableAsksTheMixerWithTheRecordSizesAndChannelCounts
     lines.push_back({call.flags, call.destination, call.source});
   }
   const DWORD D = MIXER_GETLINEINFOF_DESTINATION, S = MIXER_GETLINEINFOF_SOURCE;
-  EXPECT_EQ(lines, (std::vector<std::vector<DWORD>>{
-                       {D, 0, 0}, {S, 0, 0}, {S, 0, 1}, {S, 0, 2}, {D, 1, 0}, {S, 1, 0}, {S, 1, 1}}));
+  EXPECT_EQ(lines,
+            (std::vector<std::vector<DWORD>>{
+                {D, 0, 0}, {S, 0, 0}, {S, 0, 1}, {S, 0, 2}, {D, 1, 0}, {S, 1, 0}, {S, 1, 1}}));
 
   std::vector<DWORD> lineIds;
   for (const auto& call : Calls(MmCall::kMixerGetLineControls)) {
@@ -105,9 +107,10 @@ TEST_F(AudioTest, BuildingTheTableAsksTheMixerWithTheRecordSizesAndChannelCounts
     lineIds.push_back(call.lineId);
   }
   // (1,0) has no controls and is not asked.
-  EXPECT_EQ(lineIds, (std::vector<DWORD>{SimMultimedia::DestinationLineId(0), SimMultimedia::SourceLineId(0, 0),
-                                          SimMultimedia::SourceLineId(0, 1), SimMultimedia::SourceLineId(0, 2),
-                                          SimMultimedia::SourceLineId(1, 0), SimMultimedia::SourceLineId(1, 1)}));
+  EXPECT_EQ(lineIds, (std::vector<DWORD>{
+                         SimMultimedia::DestinationLineId(0), SimMultimedia::SourceLineId(0, 0),
+                         SimMultimedia::SourceLineId(0, 1), SimMultimedia::SourceLineId(0, 2),
+                         SimMultimedia::SourceLineId(1, 0), SimMultimedia::SourceLineId(1, 1)}));
 
   // Volume and peak-meter reads ask for all of the line's channels (six on Surround), mute reads
   // for one; the bass control (5) is not read.
@@ -119,9 +122,20 @@ TEST_F(AudioTest, BuildingTheTableAsksTheMixerWithTheRecordSizesAndChannelCounts
     EXPECT_EQ(call.flags, MIXER_GETCONTROLDETAILSF_VALUE);
     reads.emplace_back(call.controlId, call.channels);
   }
-  EXPECT_EQ(reads, (std::vector<std::pair<DWORD, DWORD>>{{1, 2}, {2, 1}, {3, 1}, {4, 2}, {10, 2}, {20, 1},
-                                                         {21, 1}, {22, 1}, {30, 1}, {40, 2}, {41, 2},
-                                                         {50, 6}, {51, 6}, {52, 1}}));
+  EXPECT_EQ(reads, (std::vector<std::pair<DWORD, DWORD>>{{1, 2},
+                                                         {2, 1},
+                                                         {3, 1},
+                                                         {4, 2},
+                                                         {10, 2},
+                                                         {20, 1},
+                                                         {21, 1},
+                                                         {22, 1},
+                                                         {30, 1},
+                                                         {40, 2},
+                                                         {41, 2},
+                                                         {50, 6},
+                                                         {51, 6},
+                                                         {52, 1}}));
 }
 
 struct OpenFailureCase {
@@ -141,20 +155,32 @@ TEST_F(AudioTest, EachFailureWhileOpeningLeavesWhatWasBuiltAndTheMixerIsClosedAt
          d.AddMixer(ExampleMixer());
          d.InjectFailure(MmFailure::Call(MmCall::kMixerOpen));
        },
-       false, {}, false},
-      {"no destinations", [](SimMultimedia& d) { d.AddMixer({"Empty", {}}); }, false, {{65535, 65535}}, true},
+       false,
+       {},
+       false},
+      {"no destinations",
+       [](SimMultimedia& d) {
+         d.AddMixer({"Empty", {}});
+       },
+       false,
+       {{65535, 65535}},
+       true},
       {"line info of destination 1",
        [](SimMultimedia& d) {
          d.AddMixer(ExampleMixer());
          d.InjectFailure(MmFailure::DestinationLineInfo(1));
        },
-       false, {{65535, 65535}, {0, 0}, {0, 1}, {0, 2}, {0, 3}}, true},
+       false,
+       {{65535, 65535}, {0, 0}, {0, 1}, {0, 2}, {0, 3}},
+       true},
       {"line info of destination 0's source 1",
        [](SimMultimedia& d) {
          d.AddMixer(ExampleMixer());
          d.InjectFailure(MmFailure::SourceLineInfo(0, 1));
        },
-       false, {{65535, 65535}, {0, 0}, {0, 1}}, true},
+       false,
+       {{65535, 65535}, {0, 0}, {0, 1}},
+       true},
       {"line controls of (0,0)",
        [](SimMultimedia& d) {
          d.AddMixer(ExampleMixer());
@@ -206,8 +232,11 @@ TEST_F(AudioTest, AFailedListingOrReadLeavesThatLineOrControlOut) {
 }
 
 TEST_F(AudioTest, SingleChannelLinesAddSixtyFourPerVolumeControl) {
-  platform::SimMixerLine line{"Mono", MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, 1,
-                              {Mute(9, 0), Volume(7, {10}), Volume(8, {20})}, {}};
+  platform::SimMixerLine line{"Mono",
+                              MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
+                              1,
+                              {Mute(9, 0), Volume(7, {10}), Volume(8, {20})},
+                              {}};
   devices.AddMixer({"Mono Mixer", {line}});
   TAudio& audio = CreateAudio();
   const TMixDetails& entry = Entry(audio, 0, 0);
@@ -219,7 +248,8 @@ TEST_F(AudioTest, SingleChannelLinesAddSixtyFourPerVolumeControl) {
 
 TEST_F(AudioTest, MixerDeviceIdReopensOnTheNewDeviceAndKeepsReadyWhenThatFails) {
   devices.AddMixer(ExampleMixer());
-  devices.AddMixer({"Second", {{"Out", MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, 2, {Volume(60, {5, 6})}, {}}}});
+  devices.AddMixer(
+      {"Second", {{"Out", MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, 2, {Volume(60, {5, 6})}, {}}}});
   devices.InjectFailure([] {
     MmFailure first = MmFailure::Call(MmCall::kMixerOpen);
     first.times = 1;

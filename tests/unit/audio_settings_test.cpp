@@ -43,7 +43,7 @@ using Sides = std::vector<std::string>;
 
 struct FormatSetter {
   const char* name;
-  std::function<void(TAudioSettings&)> set;    // to a value both sides do not have yet
+  std::function<void(TAudioSettings&)> set;  // to a value both sides do not have yet
   std::function<bool(const TAudioSettings&)> changed;
 };
 
@@ -95,7 +95,8 @@ TEST_F(SettingsTest, ASideThatAlreadyHasTheValueIsNotRebuilt) {
 
 TEST_F(SettingsTest, NoSamplesChangesThePlayerThenTheRecorderWhateverSeparateCtrlsSays) {
   audio->SeparateCtrls = true;
-  EXPECT_EQ(RebuiltBy([&] { audio->Recorder().SetNoSamples(4096); }), (Sides{"player", "recorder"}));
+  EXPECT_EQ(RebuiltBy([&] { audio->Recorder().SetNoSamples(4096); }),
+            (Sides{"player", "recorder"}));
   EXPECT_EQ(audio->Player().NoSamples(), 4096);
   EXPECT_EQ(audio->Recorder().NoSamples(), 4096);
   EXPECT_EQ(audio->Player().BufferLength, 4096);
@@ -108,7 +109,8 @@ TEST_F(SettingsTest, AudioDeviceIdStoresAboveNineAsMapperAndRebuildsRecorderThen
     std::int32_t stored;
     bool rebuilds;
   };
-  const Case cases[] = {{10, -1, true}, {9, 9, true}, {-5, -5, true}, {-5, -5, false}, {15, -1, true}};
+  const Case cases[] = {
+      {10, -1, true}, {9, 9, true}, {-5, -5, true}, {-5, -5, false}, {15, -1, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     Sides rebuilt = RebuiltBy([&] { audio->SetAudioDeviceID(c.value); });

@@ -28,7 +28,8 @@ struct VolumeTest : AudioTest {
   }
 
   std::uint16_t HandleLowWord() const {
-    return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(audio->Mixer().MixerHandle) & 0xFFFF);
+    return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(audio->Mixer().MixerHandle) &
+                                      0xFFFF);
   }
 };
 
@@ -53,20 +54,22 @@ TEST_F(VolumeTest, GetVolumeReadsTheMixerNowAndWritesOnlyWhatItGotBeforeAFailure
       {"one channel: Right copies Left", nothing, 0, 2, true, "earlier", 500, 500, false, 64},
       {"six channels: the first two", nothing, 1, 2, true, "earlier", 11, 12, true, 0},
       {"values read back are cut to 16 bits",
-       [](platform::SimMultimedia& d) { d.ChangeControl(0, 1, {0x12345, 0x1FFFF}); }, 0, 0, true,
-       "earlier", 0x2345, 0xFFFF, true, 0},
-      {"no mute control: the mixer refuses 65535", nothing, 0, 1, false, "Mute GetControlError in Mixer", 100,
-       200, false, 128},
+       [](platform::SimMultimedia& d) {
+         d.ChangeControl(0, 1, {0x12345, 0x1FFFF});
+       },
+       0, 0, true, "earlier", 0x2345, 0xFFFF, true, 0},
+      {"no mute control: the mixer refuses 65535", nothing, 0, 1, false,
+       "Mute GetControlError in Mixer", 100, 200, false, 128},
       {"the device entry has no volume control", nothing, 65535, 65535, false,
        "Volume GetControlError in Mixer", kUntouched, kUntouched, false, 0},
-      {"no entry with these numbers", nothing, 9, 9, false, "earlier", kUntouched, kUntouched, false,
-       kUntouchedFlags},
+      {"no entry with these numbers", nothing, 9, 9, false, "earlier", kUntouched, kUntouched,
+       false, kUntouchedFlags},
       {"the volume read fails",
-       [](platform::SimMultimedia& d) { d.InjectFailure(MmFailure::GetControlDetails(1)); }, 0, 0, false,
-       "Volume GetControlError in Mixer", kUntouched, kUntouched, false, 0},
+       [](platform::SimMultimedia& d) { d.InjectFailure(MmFailure::GetControlDetails(1)); }, 0, 0,
+       false, "Volume GetControlError in Mixer", kUntouched, kUntouched, false, 0},
       {"the mute read fails",
-       [](platform::SimMultimedia& d) { d.InjectFailure(MmFailure::GetControlDetails(2)); }, 0, 0, false,
-       "Mute GetControlError in Mixer", 40000, 30000, false, 0},
+       [](platform::SimMultimedia& d) { d.InjectFailure(MmFailure::GetControlDetails(2)); }, 0, 0,
+       false, "Mute GetControlError in Mixer", 40000, 30000, false, 0},
   };
   for (const GetCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,7 +80,8 @@ TEST_F(VolumeTest, GetVolumeReadsTheMixerNowAndWritesOnlyWhatItGotBeforeAFailure
     std::uint16_t left = kUntouched, right = kUntouched;
     bool mute = false;
     std::uint8_t flags = kUntouchedFlags;
-    EXPECT_EQ(audio->Mixer().GetVolume(c.destination, c.source, left, right, mute, flags), c.result);
+    EXPECT_EQ(audio->Mixer().GetVolume(c.destination, c.source, left, right, mute, flags),
+              c.result);
     EXPECT_EQ(audio->ErrorText, c.errorText);
     EXPECT_EQ(left, c.left);
     EXPECT_EQ(right, c.right);
@@ -93,7 +97,8 @@ TEST_F(VolumeTest, GetVolumeAsksOneChannelOnASingleChannelLineAndTwoOtherwise) {
   audio->Mixer().GetVolume(0, 2, left, right, mute, flags);
   audio->Mixer().GetVolume(1, 2, left, right, mute, flags);
   std::vector<std::pair<DWORD, DWORD>> reads;
-  for (const auto& call : Calls(MmCall::kMixerGetControlDetails)) reads.emplace_back(call.controlId, call.channels);
+  for (const auto& call : Calls(MmCall::kMixerGetControlDetails))
+    reads.emplace_back(call.controlId, call.channels);
   EXPECT_EQ(reads, (std::vector<std::pair<DWORD, DWORD>>{{20, 1}, {21, 1}, {50, 2}, {52, 1}}));
 }
 
@@ -131,18 +136,50 @@ struct SetCase {
 TEST_F(VolumeTest, SetVolumeWritesTheVolumeThenTheMuteAndStopsAtTheFirstFailure) {
   auto nothing = [](platform::SimMultimedia&) {};
   const SetCase cases[] = {
-      {"two channels", nothing, 0, 0, 65535, 0, false, true, "earlier", {{1, 2, {65535, 0}}, {2, 1, {0}}}},
-      {"one channel: only Left", nothing, 0, 2, 300, 400, true, true, "earlier", {{20, 1, {300}}, {21, 1, {1}}}},
+      {"two channels",
+       nothing,
+       0,
+       0,
+       65535,
+       0,
+       false,
+       true,
+       "earlier",
+       {{1, 2, {65535, 0}}, {2, 1, {0}}}},
+      {"one channel: only Left",
+       nothing,
+       0,
+       2,
+       300,
+       400,
+       true,
+       true,
+       "earlier",
+       {{20, 1, {300}}, {21, 1, {1}}}},
       {"no mute control", nothing, 0, 1, 7, 8, true, true, "earlier", {{10, 2, {7, 8}}}},
       {"neither control", nothing, 1, 0, 7, 8, true, true, "earlier", {}},
       {"the device entry", nothing, 65535, 65535, 7, 8, true, true, "earlier", {}},
       {"no entry with these numbers", nothing, 9, 9, 7, 8, true, false, "earlier", {}},
       {"the volume write fails",
-       [](platform::SimMultimedia& d) { d.InjectFailure(MmFailure::SetControlDetails(1)); }, 0, 0, 7, 8, true,
-       false, "Volume SetControlError in Mixer", {{1, 2, {7, 8}}}},
+       [](platform::SimMultimedia& d) { d.InjectFailure(MmFailure::SetControlDetails(1)); },
+       0,
+       0,
+       7,
+       8,
+       true,
+       false,
+       "Volume SetControlError in Mixer",
+       {{1, 2, {7, 8}}}},
       {"the mute write fails",
-       [](platform::SimMultimedia& d) { d.InjectFailure(MmFailure::SetControlDetails(2)); }, 0, 0, 7, 8, true,
-       false, "Mute SetControlError in Mixer", {{1, 2, {7, 8}}, {2, 1, {1}}}},
+       [](platform::SimMultimedia& d) { d.InjectFailure(MmFailure::SetControlDetails(2)); },
+       0,
+       0,
+       7,
+       8,
+       true,
+       false,
+       "Mute SetControlError in Mixer",
+       {{1, 2, {7, 8}}, {2, 1, {1}}}},
   };
   for (const SetCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,7 +219,8 @@ TEST_F(AudioTest, WhileNotReadyNeitherAccessTouchesTheMixerTheOutputsOrTheErrorT
   std::uint8_t flags = kUntouchedFlags;
   EXPECT_FALSE(audio.Mixer().GetVolume(0, 0, left, right, mute, flags));
   EXPECT_FALSE(audio.Mixer().SetVolume(0, 0, 1, 1, false));
-  EXPECT_EQ(std::tie(left, right, mute, flags), std::make_tuple(kUntouched, kUntouched, true, kUntouchedFlags));
+  EXPECT_EQ(std::tie(left, right, mute, flags),
+            std::make_tuple(kUntouched, kUntouched, true, kUntouchedFlags));
   EXPECT_EQ(audio.ErrorText, "earlier");
   EXPECT_TRUE(devices.Calls().empty());
 
@@ -200,7 +238,8 @@ struct ChangeTest : VolumeTest {
   std::vector<Raise> raised;
   void SetUp() override {
     VolumeTest::SetUp();
-    audio->OnMixerChange = [this](TPersistent* sender, std::uint16_t destination, std::uint16_t source) {
+    audio->OnMixerChange = [this](TPersistent* sender, std::uint16_t destination,
+                                  std::uint16_t source) {
       raised.emplace_back(sender, destination, source);
     };
   }
@@ -208,15 +247,16 @@ struct ChangeTest : VolumeTest {
 };
 
 TEST_F(ChangeTest, AChangeOfALinesVolumeOrMuteIsRaisedRawAndThenWithTheLinesNumbers) {
-  devices.ChangeControl(0, 1, {5, 5});   // (0,0)'s volume
-  devices.ChangeControl(0, 52, {0});     // (1,2)'s mute
+  devices.ChangeControl(0, 1, {5, 5});  // (0,0)'s volume
+  devices.ChangeControl(0, 52, {0});    // (1,2)'s mute
   loop.ProcessMessages();
   EXPECT_EQ(raised, (std::vector<Raise>{{Mixer(), HandleLowWord(), 1},
                                         {Mixer(), 0, 0},
                                         {Mixer(), HandleLowWord(), 52},
                                         {Mixer(), 1, 2}}));
   EXPECT_EQ(audio->ErrorText, "earlier");
-  EXPECT_EQ(FindMixDetails(audio->Mixer().LineTable.get(), 0, 0)->LeftVolume, 40000);  // not refreshed
+  EXPECT_EQ(FindMixDetails(audio->Mixer().LineTable.get(), 0, 0)->LeftVolume,
+            40000);  // not refreshed
 }
 
 TEST_F(ChangeTest, OtherControlsAndTheSentinelAreRaisedOnceOnly) {
@@ -236,7 +276,8 @@ TEST_F(ChangeTest, OnlyTheFirstEntryWithTheIdentifierIsReported) {
 }
 
 TEST_F(ChangeTest, AHandlerThatUnassignsItselfIsNotRaisedAgain) {
-  audio->OnMixerChange = [this](TPersistent* sender, std::uint16_t destination, std::uint16_t source) {
+  audio->OnMixerChange = [this](TPersistent* sender, std::uint16_t destination,
+                                std::uint16_t source) {
     raised.emplace_back(sender, destination, source);
     audio->OnMixerChange = nullptr;
   };
