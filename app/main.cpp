@@ -1,0 +1,36 @@
+// quenbrel: the skinned volume slider for a Linux desktop (X11, and the PulseAudio or PipeWire
+// sound server). Start reading at RunPlugin (app/program.cpp): the application creates the form
+// TForm1 (app/plugin_window.cpp), whose handlers do the slider's whole job; the backends
+// installed here are the only part that knows which desktop it runs on.
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "app/program.h"
+#include "framework/app_path.h"
+#include "platform/backends.h"
+#include "platform/pulse/pulse_multimedia.h"
+#include "platform/x11/x11_windowing.h"
+
+int main(int argc, char**) {
+  if (argc > 1) {
+    std::fprintf(stderr, "quenbrel takes no arguments; its settings are in quenbrel.ini beside it.\n");
+    return 2;
+  }
+  std::string error;
+  std::unique_ptr<quenbrel::platform::Windowing> windowing = quenbrel::platform::CreateX11Windowing(&error);
+  if (!windowing) {
+    std::fprintf(stderr, "quenbrel: %s\n", error.c_str());
+    return 1;
+  }
+  // Without a sound server the mixer reports no device, and the slider runs without volume.
+  std::unique_ptr<quenbrel::platform::Multimedia> multimedia = quenbrel::platform::CreatePulseMultimedia();
+  quenbrel::platform::ScopedBackends backends{{windowing.get(), multimedia.get()}};
+  try {
+    return quenbrel::RunPlugin(*windowing, [] { return quenbrel::ExecutableFolder(); });
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "quenbrel: %s\n", failure.what());
+    return 1;
+  }
+}
