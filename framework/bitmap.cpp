@@ -91,7 +91,8 @@ void TBitmap::SetSize(int width, int height) {
       static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kBytesPerPixel, 0);
   const int keepWidth = std::min(width, width_);
   const int keepHeight = std::min(height, height_);
-  for (int y = 0; y < keepHeight; ++y) {
+  // No rows to copy when either width is 0 (an empty vector's data() may be null).
+  for (int y = 0; keepWidth > 0 && y < keepHeight; ++y) {
     std::memcpy(resized.data() + PixelIndex(0, y, width), bgr_.data() + PixelIndex(0, y, width_),
                 static_cast<std::size_t>(keepWidth) * kBytesPerPixel);
   }

@@ -237,3 +237,21 @@ TEST(TBitmap, DrawCopiesAllOfTheSourceClipped) {
 
 }  // namespace
 }  // namespace quenbrel
+
+namespace quenbrel {
+namespace {
+
+TEST(TBitmapResize, ToZeroWidthOrHeightKeepsNothingAndGrowsBackBlack) {
+  TBitmap bitmap;
+  bitmap.SetSize(3, 2);
+  bitmap.SetPixel(0, 0, 0x123456);
+  bitmap.SetSize(0, 2);
+  EXPECT_EQ(bitmap.Width(), 0);
+  EXPECT_EQ(bitmap.Height(), 2);
+  bitmap.SetSize(3, 0);
+  bitmap.SetSize(3, 2);
+  EXPECT_EQ(bitmap.Pixel(0, 0), 0u);
+}
+
+}  // namespace
+}  // namespace quenbrel
