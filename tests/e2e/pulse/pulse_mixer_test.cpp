@@ -10,6 +10,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/backends.h"
@@ -291,6 +292,18 @@ TEST_F(PulseMixerTest, VolumeSetReachesTheServerAndReadsBackUnchanged) {
     EXPECT_EQ(Read(mixer, controls.volume, 1), (std::vector<DWORD>{std::max(cases[i].left, cases[i].right)}))
         << i;
   }
+
+  // A drag: writes follow each other faster than the server answers, and each reads back at
+  // once as written, whatever the server's answers to the earlier ones say meanwhile.
+  for (DWORD step = 0; step < 300; ++step) {
+    const DWORD value = (step * 7919) % 65536;
+    ASSERT_EQ(Write(mixer, controls.volume, {value, value}), MMSYSERR_NOERROR);
+    ASSERT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{value, value})) << step;
+    std::this_thread::sleep_for(std::chrono::microseconds(100 * (step % 5)));  // answers arrive between steps
+  }
+  const std::uint32_t last = ServerVolumeFromMixer((299 * 7919) % 65536);
+  EXPECT_TRUE(WaitUntil([&] { return ServerVolumes(kSink) == std::vector<std::uint32_t>{last, last}; },
+                        kEventTimeout));
 
   ASSERT_EQ(Write(mixer, controls.mute, {1}), MMSYSERR_NOERROR);
   EXPECT_TRUE(WaitUntil([] { return ServerMute(kSink) == "Mute: yes\n"; }, kEventTimeout));
