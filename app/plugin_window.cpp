@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/slider_geometry.h"
+#include "app/slider_preview.h"
 #include "audio/audio.h"
 #include "framework/application.h"
 #include "framework/dialogs.h"
@@ -114,14 +115,6 @@ void TForm1::FormDestroy(TComponent&) {
   SaveSettings(folder_, settings_.alignf, BoundsRect(), ScreenSize());
 }
 
-void TForm1::ComputeAnchoredPlace() {
-  anchored_ = ComputeAnchoredBounds(settings_.xf, settings_.yf, Width(), Height(), ScreenSize(), settings_.alignf);
-  SetWidth(anchored_.width);
-  SetHeight(anchored_.height);
-  SetLeft(anchored_.left);
-  SetTop(anchored_.top);
-}
-
 void TForm1::tmr1Timer(TComponent&) {
   // One variable for both channels: the knob shows the right channel, which is written last.
   std::uint16_t volume = lastVolume_;
@@ -139,10 +132,17 @@ void TForm1::tmr1Timer(TComponent&) {
     LayOutSlider(View(), volume);
     laidOut_ = true;
   }
-  ComputeAnchoredPlace();
+  anchored_ = PlaceAnchored(settings_, *this, ScreenSize());
 }
 
-void TForm1::SetVolumeFromOffset(std::int32_t offset) {
+void TForm1::MoveKnobTo(std::int32_t edge, std::int32_t offset) {
+  if (Metrics().Horizontal()) {
+    img2->SetLeft(edge);
+  } else {
+    img2->SetTop(edge);
+  }
+  DrawTrack(View(), edge);
+  img1->Repaint();
   std::optional<std::uint16_t> volume = VolumeForKnobOffset(Metrics(), offset);
   if (!volume || am1 == nullptr) return;  // a track of zero length gives no volume
   am1->Mixer().SetVolume(kMasterDestination, kMasterSource, *volume, *volume, lastMute_);
@@ -170,14 +170,7 @@ void TForm1::img2MouseMove(TComponent&, TShiftState, std::int32_t, std::int32_t)
   const auto edge = static_cast<std::int32_t>(proposed);
   const std::int32_t offset = TrackOffsetForLeadingEdge(metrics, Height(), edge);
   if (offset < settings_.sx1 || offset > settings_.sx2) return;  // refused whole, not clamped
-  if (metrics.Horizontal()) {
-    img2->SetLeft(edge);
-  } else {
-    img2->SetTop(edge);
-  }
-  DrawTrack(View(), edge);
-  img1->Repaint();
-  SetVolumeFromOffset(offset);
+  MoveKnobTo(edge, offset);
 }
 
 void TForm1::img2MouseUp(TComponent&, TMouseButton, TShiftState, std::int32_t, std::int32_t) {
@@ -194,14 +187,7 @@ void TForm1::img1MouseDown(TComponent&, TMouseButton, TShiftState, std::int32_t,
   const SliderMetrics metrics = Metrics();
   if (!metrics.HasSlider() || !IsOnTrack(metrics, Height(), p)) return;
   const std::int32_t edge = metrics.Horizontal() ? p.x : p.y;
-  if (metrics.Horizontal()) {
-    img2->SetLeft(edge);
-  } else {
-    img2->SetTop(edge);
-  }
-  DrawTrack(View(), edge);
-  img1->Repaint();
-  SetVolumeFromOffset(TrackOffsetForLeadingEdge(metrics, Height(), edge));
+  MoveKnobTo(edge, TrackOffsetForLeadingEdge(metrics, Height(), edge));
 }
 
 LRESULT TForm1::WMNCHitTest(Point screen) {

@@ -59,8 +59,9 @@ class TForm1 : public TForm {
   // The place the pointer hit test gives: the window moves where the press is neither on the
   // track rectangle nor on the knob.
   LRESULT WMNCHitTest(Point screen);
-  void SetVolumeFromOffset(std::int32_t offset);
-  void ComputeAnchoredPlace();
+  // A press on the track or a drag step: the knob's leading edge to edge, the track redrawn
+  // there, and the volume of that track offset set with the mute state last read.
+  void MoveKnobTo(std::int32_t edge, std::int32_t offset);
 
   std::function<std::string()> executableFolder_;
   std::string folder_;

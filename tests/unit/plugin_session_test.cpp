@@ -13,6 +13,7 @@
 #include "app/skins.h"
 #include "app/slider_drawing.h"
 #include "app/slider_geometry.h"
+#include "app/slider_preview.h"
 #include "framework/face.h"
 #include "framework/image.h"
 #include "tools/sim/sim_session.h"
@@ -77,31 +78,14 @@ const Observation& After(const SessionRun& run, const std::string& step, int occ
   return none;
 }
 
-// What the core draws for a folder's settings and skins at a volume, composed independently of
-// the form: the designed window, LayOutSlider, the anchoring.
+// What the core draws for a folder's settings and skins at a volume, composed without the form:
+// the designed window, its first show and its first tick.
 Framebuffer CoreFace(const std::string& folder, std::uint16_t volume, Size screen, Rect* windowOut = nullptr) {
-  TControl window;
-  TImage& img1 = CreateComponent<TImage>(window);
-  TImage& img2 = CreateComponent<TImage>(window);
-  window.SetBounds(192, 107, 114, 33);
-  img1.SetParent(&window);
-  img1.SetBounds(0, 0, 114, 33);
-  img2.SetParent(&window);
-  img2.SetBounds(500, 500, 17, 17);
-  Settings settings;
-  SkinBitmaps skins;
-  LoadSettings(folder, settings, skins, window);
-  SliderView view{settings, skins, window, img1, img2};
-  DrawKnob(view, true);
-  img2.SetTransparentColor(clFuchsia);
-  img2.SetTransparent(true);
-  LayOutSlider(view, volume);
-  AnchoredBounds place =
-      ComputeAnchoredBounds(settings.xf, settings.yf, window.Width(), window.Height(), screen, settings.alignf);
-  window.SetBounds(place.left, place.top, place.width, place.height);
-  img1.SetBounds(0, 0, window.Width(), window.Height());
-  if (windowOut != nullptr) *windowOut = window.BoundsRect();
-  return ComposeFace(window, clBtnFace);
+  DesignedWindow designed;
+  designed.CreateAndShow(folder);
+  designed.FirstTick(volume, screen);
+  if (windowOut != nullptr) *windowOut = designed.window.BoundsRect();
+  return designed.Face();
 }
 
 constexpr char kHost[] = "host 0,0 1024x768\n";

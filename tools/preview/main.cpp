@@ -15,17 +15,11 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/anchoring.h"
-#include "app/settings.h"
-#include "app/skins.h"
 #include "app/slider_drawing.h"
-#include "app/slider_geometry.h"
+#include "app/slider_preview.h"
 #include "framework/app_path.h"
 #include "framework/bmp_encoder.h"
-#include "framework/colors.h"
 #include "framework/error_report.h"
-#include "framework/face.h"
-#include "framework/image.h"
 
 namespace quenbrel {
 namespace {
@@ -115,69 +109,20 @@ std::string FolderWithSeparator(std::string folder) {
   return folder;
 }
 
-// The plug-in window as its form resource designs it: 114 by 33, the background control filling
-// it, the knob control outside it at 500, 500.
-struct PreviewWindow {
-  TControl window;
-  TImage& img1 = CreateComponent<TImage>(window);
-  TImage& img2 = CreateComponent<TImage>(window);
-
-  PreviewWindow() {
-    window.SetBounds(192, 107, 114, 33);
-    img1.SetName("img1");
-    img1.SetParent(&window);
-    img1.SetBounds(0, 0, 114, 33);
-    img1.SetAlign(TAlign::alClient);
-    img1.SetAutoSize(true);
-    img2.SetName("img2");
-    img2.SetParent(&window);
-    img2.SetBounds(500, 500, 17, 17);
-  }
-};
-
-// The first timer tick for volume: lays the slider out unless the knob already stands where the
-// volume puts it, then places the window by the anchoring.
-void FirstTick(const SliderView& view, std::uint16_t volume, Size screen) {
-  const SliderMetrics metrics = MetricsOf(view.settings, view.skins);
-  if (metrics.HasSlider()) {
-    const std::int32_t edge = LeadingEdgeForTrackOffset(metrics, view.window.Height(),
-                                                        KnobOffsetForVolume(metrics, volume));
-    const std::int32_t current = metrics.Horizontal() ? view.img2.Left() : view.img2.Top();
-    if (current != edge) LayOutSlider(view, volume);
-  }
-  const Settings& settings = view.settings;
-  const AnchoredBounds place = ComputeAnchoredBounds(settings.xf, settings.yf, view.window.Width(),
-                                                     view.window.Height(), screen, settings.alignf);
-  view.window.SetWidth(place.width);
-  view.window.SetHeight(place.height);
-  view.window.SetLeft(place.left);
-  view.window.SetTop(place.top);
-}
-
 int Run(const Options& options) {
-  PreviewWindow preview;
-  Settings settings;
-  SkinBitmaps skins;
-  const SliderView view{settings, skins, preview.window, preview.img1, preview.img2};
+  DesignedWindow preview;
   try {
-    const std::string folder = options.dir ? FolderWithSeparator(*options.dir) : ExecutableFolder();
-    LoadSettings(folder, settings, skins, preview.window);
+    preview.CreateAndShow(options.dir ? FolderWithSeparator(*options.dir) : ExecutableFolder());
   } catch (const std::exception& error) {
     // As the plug-in's error report shows it.
     std::fprintf(stderr, "%s\n", ErrorReportText(error).c_str());
     return kFailed;
   }
-
-  // First show: the pressed knob half, out of view, and the knob's transparency.
-  DrawKnob(view, true);
-  preview.img2.SetTransparentColor(clFuchsia);
-  preview.img2.SetTransparent(true);
-
-  FirstTick(view, options.volume, options.screen);
-  if (options.pressed) DrawKnob(view, true);
+  preview.FirstTick(options.volume, options.screen);
+  if (options.pressed) DrawKnob(preview.View(), true);
 
   try {
-    SaveBmpFile(options.out, ComposeFace(preview.window, clBtnFace));
+    SaveBmpFile(options.out, preview.Face());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "quenbrel-preview: %s\n", error.what());
     return kFailed;
