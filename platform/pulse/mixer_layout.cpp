@@ -29,9 +29,15 @@ LayoutLine LineFor(const ServerObject& object, DWORD destination) {
   line.channels = static_cast<DWORD>(object.sides.size());
   line.hasVolume = object.hasVolume;
   switch (object.kind) {
-    case ObjectKind::kSink: line.componentType = MIXERLINE_COMPONENTTYPE_DST_SPEAKERS; break;
-    case ObjectKind::kSource: line.componentType = MIXERLINE_COMPONENTTYPE_DST_WAVEIN; break;
-    case ObjectKind::kSinkInput: line.componentType = MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT; break;
+    case ObjectKind::kSink:
+      line.componentType = MIXERLINE_COMPONENTTYPE_DST_SPEAKERS;
+      break;
+    case ObjectKind::kSource:
+      line.componentType = MIXERLINE_COMPONENTTYPE_DST_WAVEIN;
+      break;
+    case ObjectKind::kSinkInput:
+      line.componentType = MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT;
+      break;
   }
   return line;
 }

@@ -26,9 +26,9 @@ struct LayoutLine {
   ObjectKind kind = ObjectKind::kSink;
   std::uint32_t index = 0;  // the server's index of the sink, stream or source
   DWORD componentType = 0;
-  std::string label;        // as it was when the mixer was opened
+  std::string label;  // as it was when the mixer was opened
   DWORD channels = 0;
-  DWORD connections = 0;    // destination lines: their number of source connections
+  DWORD connections = 0;  // destination lines: their number of source connections
   bool hasVolume = true;
 };
 

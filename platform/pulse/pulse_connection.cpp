@@ -46,9 +46,9 @@ std::string TextOr(const char* text, const char* fallback) {
 }
 
 pa_subscription_mask_t SubscriptionMask() {
-  return static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
-                                             PA_SUBSCRIPTION_MASK_SINK_INPUT |
-                                             PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
+  return static_cast<pa_subscription_mask_t>(
+      PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE |
+      PA_SUBSCRIPTION_MASK_SERVER);
 }
 
 // The library's callbacks carry the connection as their user data.
@@ -72,8 +72,7 @@ void PulseConnection::ContextDeleter::operator()(pa_context* context) const {
   pa_context_unref(context);
 }
 
-PulseConnection::Lock::Lock(PulseConnection& connection)
-    : mainloop_(connection.mainloop_.get()) {
+PulseConnection::Lock::Lock(PulseConnection& connection) : mainloop_(connection.mainloop_.get()) {
   pa_threaded_mainloop_lock(mainloop_);
 }
 
@@ -145,30 +144,30 @@ void PulseConnection::OnStateChanged() {
       initialRequestsLeft_ = 4;
       RequestServerInfo(true);
       if (!Release(pa_context_get_sink_info_list(
-          context_.get(),
-          [](pa_context*, const pa_sink_info* info, int eol, void* self) {
-            Self(self)->OnSinkInfo(info, eol);
-            if (eol != 0) Self(self)->OnInitialListDone();
-          },
-          this))) {
+              context_.get(),
+              [](pa_context*, const pa_sink_info* info, int eol, void* self) {
+                Self(self)->OnSinkInfo(info, eol);
+                if (eol != 0) Self(self)->OnInitialListDone();
+              },
+              this))) {
         OnInitialListDone();
       }
       if (!Release(pa_context_get_sink_input_info_list(
-          context_.get(),
-          [](pa_context*, const pa_sink_input_info* info, int eol, void* self) {
-            Self(self)->OnSinkInputInfo(info, eol);
-            if (eol != 0) Self(self)->OnInitialListDone();
-          },
-          this))) {
+              context_.get(),
+              [](pa_context*, const pa_sink_input_info* info, int eol, void* self) {
+                Self(self)->OnSinkInputInfo(info, eol);
+                if (eol != 0) Self(self)->OnInitialListDone();
+              },
+              this))) {
         OnInitialListDone();
       }
       if (!Release(pa_context_get_source_info_list(
-          context_.get(),
-          [](pa_context*, const pa_source_info* info, int eol, void* self) {
-            Self(self)->OnSourceInfo(info, eol);
-            if (eol != 0) Self(self)->OnInitialListDone();
-          },
-          this))) {
+              context_.get(),
+              [](pa_context*, const pa_source_info* info, int eol, void* self) {
+                Self(self)->OnSourceInfo(info, eol);
+                if (eol != 0) Self(self)->OnInitialListDone();
+              },
+              this))) {
         OnInitialListDone();
       }
       break;
@@ -191,21 +190,17 @@ void PulseConnection::OnInitialListDone() {
 }
 
 void PulseConnection::RequestServerInfo(bool initial) {
-  pa_operation* operation =
-      initial ? pa_context_get_server_info(
-                    context_.get(),
-                    [](pa_context*, const pa_server_info* info, void* self) {
-                      Self(self)->OnServerInfo(info);
-                      Self(self)->OnInitialListDone();
-                    },
-                    this)
-              : pa_context_get_server_info(
-                    context_.get(),
-                    [](pa_context*, const pa_server_info* info, void* self) {
-                      Self(self)->OnServerInfo(info);
-                    },
-                    this);
-  if (!Release(operation) && initial) OnInitialListDone();
+  const pa_server_info_cb_t first = [](pa_context*, const pa_server_info* info, void* self) {
+    Self(self)->OnServerInfo(info);
+    Self(self)->OnInitialListDone();
+  };
+  const pa_server_info_cb_t later = [](pa_context*, const pa_server_info* info, void* self) {
+    Self(self)->OnServerInfo(info);
+  };
+  if (!Release(pa_context_get_server_info(context_.get(), initial ? first : later, this)) &&
+      initial) {
+    OnInitialListDone();
+  }
 }
 
 void PulseConnection::OnServerInfo(const pa_server_info* info) {
@@ -224,10 +219,17 @@ void PulseConnection::OnSubscriptionEvent(unsigned type, std::uint32_t index) {
   }
   ObjectKey key{ObjectKind::kSink, index};
   switch (facility) {
-    case PA_SUBSCRIPTION_EVENT_SINK: key.kind = ObjectKind::kSink; break;
-    case PA_SUBSCRIPTION_EVENT_SINK_INPUT: key.kind = ObjectKind::kSinkInput; break;
-    case PA_SUBSCRIPTION_EVENT_SOURCE: key.kind = ObjectKind::kSource; break;
-    default: return;
+    case PA_SUBSCRIPTION_EVENT_SINK:
+      key.kind = ObjectKind::kSink;
+      break;
+    case PA_SUBSCRIPTION_EVENT_SINK_INPUT:
+      key.kind = ObjectKind::kSinkInput;
+      break;
+    case PA_SUBSCRIPTION_EVENT_SOURCE:
+      key.kind = ObjectKind::kSource;
+      break;
+    default:
+      return;
   }
   if (what == PA_SUBSCRIPTION_EVENT_REMOVE) {
     Remove(key);
@@ -370,7 +372,8 @@ bool PulseConnection::SetVolume(const Lock&, ObjectKind kind, std::uint32_t inde
       operation = pa_context_set_sink_input_volume(context_.get(), index, &volume, done, write);
       break;
     case ObjectKind::kSource:
-      operation = pa_context_set_source_volume_by_index(context_.get(), index, &volume, done, write);
+      operation =
+          pa_context_set_source_volume_by_index(context_.get(), index, &volume, done, write);
       break;
   }
   if (!Track(operation, {kind, index}, true)) return false;

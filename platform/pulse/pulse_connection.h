@@ -37,7 +37,8 @@ class ConnectionListener {
  public:
   virtual ~ConnectionListener() = default;
   // The volume or mute state of a known object changed on the server (not by our own write).
-  virtual void ControlsChanged(const ServerObject& object, bool volumeChanged, bool muteChanged) = 0;
+  virtual void ControlsChanged(const ServerObject& object, bool volumeChanged,
+                               bool muteChanged) = 0;
   virtual void ObjectAdded(const ServerObject& object) = 0;
   virtual void ObjectRemoved(const ServerObject& object) = 0;  // still in the model
 };

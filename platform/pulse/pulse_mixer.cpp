@@ -40,7 +40,8 @@ MIXERCONTROLA DescribeControl(std::size_t line, ControlKind kind) {
 // The details buffer holds cChannels values of cbDetails bytes each.
 DWORD ReadDetail(const MIXERCONTROLDETAILS& details, std::size_t channel) {
   DWORD value = 0;
-  std::memcpy(&value, static_cast<const unsigned char*>(details.paDetails) + channel * details.cbDetails,
+  std::memcpy(&value,
+              static_cast<const unsigned char*>(details.paDetails) + channel * details.cbDetails,
               sizeof value);
   return value;
 }
@@ -52,7 +53,8 @@ void WriteDetail(const MIXERCONTROLDETAILS& details, std::size_t channel, DWORD 
 
 // What both detail calls ask of the record before a control is looked at.
 MMRESULT CheckDetails(const MIXERCONTROLDETAILS* details, DWORD flags) {
-  if (details == nullptr || details->cbStruct < sizeof(MIXERCONTROLDETAILS)) return MMSYSERR_INVALPARAM;
+  if (details == nullptr || details->cbStruct < sizeof(MIXERCONTROLDETAILS))
+    return MMSYSERR_INVALPARAM;
   if (flags != MIXER_GETCONTROLDETAILSF_VALUE) return MMSYSERR_INVALFLAG;
   if (details->cMultipleItems != 0 || details->cChannels == 0 || details->paDetails == nullptr ||
       details->cbDetails < sizeof(DWORD)) {
@@ -168,7 +170,8 @@ MMRESULT PulseMixer::GetLineInfo(HMIXEROBJ mixer, MIXERLINEA* line, DWORD flags)
     filled.dwDestination = known.destination;
     filled.dwSource = known.source.value_or(0);
     filled.dwLineID = static_cast<DWORD>(*position);
-    filled.fdwLine = (present ? MIXERLINE_LINEF_ACTIVE : 0) | (known.source ? MIXERLINE_LINEF_SOURCE : 0);
+    filled.fdwLine =
+        (present ? MIXERLINE_LINEF_ACTIVE : 0) | (known.source ? MIXERLINE_LINEF_SOURCE : 0);
     filled.dwComponentType = known.componentType;
     filled.cChannels = known.channels;
     filled.cConnections = known.connections;
@@ -244,7 +247,7 @@ MMRESULT PulseMixer::SetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* det
     if (control->kind == ControlKind::kMute) {
       const bool muted = ReadDetail(*details, 0) != 0;
       return access.connection.SetMute(access.lock, line.kind, line.index, muted) ? MMSYSERR_NOERROR
-                                                                               : MMSYSERR_ERROR;
+                                                                                  : MMSYSERR_ERROR;
     }
     std::vector<std::uint16_t> values;
     for (std::size_t i = 0; i < details->cChannels; ++i) {
@@ -269,14 +272,16 @@ MMRESULT PulseMixer::Close(HMIXER mixer) {
 }
 
 void PulseMixer::PostToLines(std::uintptr_t handle, const OpenMixer& mixer, ObjectKind kind,
-                             std::uint32_t index, UINT message, std::optional<ControlKind> control) {
+                             std::uint32_t index, UINT message,
+                             std::optional<ControlKind> control) {
   if (mixer.window == nullptr) return;
   const std::vector<LayoutLine>& lines = mixer.layout.Lines();
   for (std::size_t position = 0; position < lines.size(); ++position) {
     const LayoutLine& line = lines[position];
     if (line.kind != kind || line.index != index) continue;
     if (control == ControlKind::kVolume && !line.hasVolume) continue;
-    const DWORD id = control ? MixerLayout::ControlId(position, *control) : static_cast<DWORD>(position);
+    const DWORD id =
+        control ? MixerLayout::ControlId(position, *control) : static_cast<DWORD>(position);
     PostMessageA(mixer.window, message, static_cast<WPARAM>(handle), static_cast<LPARAM>(id));
   }
 }
@@ -286,10 +291,12 @@ void PulseMixer::ControlsChanged(const ServerObject& object, bool volumeChanged,
   for (const auto& [handle, mixer] : handles_) {
     if (mixer.generation != generation_) continue;
     if (volumeChanged) {
-      PostToLines(handle, mixer, object.kind, object.index, MM_MIXM_CONTROL_CHANGE, ControlKind::kVolume);
+      PostToLines(handle, mixer, object.kind, object.index, MM_MIXM_CONTROL_CHANGE,
+                  ControlKind::kVolume);
     }
     if (muteChanged) {
-      PostToLines(handle, mixer, object.kind, object.index, MM_MIXM_CONTROL_CHANGE, ControlKind::kMute);
+      PostToLines(handle, mixer, object.kind, object.index, MM_MIXM_CONTROL_CHANGE,
+                  ControlKind::kMute);
     }
   }
 }

@@ -12,7 +12,8 @@ using pulse::PulseConnection;
 class PulseMultimedia : public Multimedia {
  public:
   explicit PulseMultimedia(PulseOptions options)
-      : options_{std::move(options.server), std::move(options.clientName), options.connectTimeout} {}
+      : options_{std::move(options.server), std::move(options.clientName), options.connectTimeout} {
+  }
 
   ~PulseMultimedia() override {
     mixer_.Detach();
@@ -68,7 +69,9 @@ class PulseMultimedia : public Multimedia {
     return MMSYSERR_NOTSUPPORTED;
   }
   MMRESULT WaveOutPrepareHeader(HWAVEOUT, WAVEHDR*, UINT) override { return MMSYSERR_NOTSUPPORTED; }
-  MMRESULT WaveOutUnprepareHeader(HWAVEOUT, WAVEHDR*, UINT) override { return MMSYSERR_NOTSUPPORTED; }
+  MMRESULT WaveOutUnprepareHeader(HWAVEOUT, WAVEHDR*, UINT) override {
+    return MMSYSERR_NOTSUPPORTED;
+  }
   MMRESULT WaveOutWrite(HWAVEOUT, WAVEHDR*, UINT) override { return MMSYSERR_NOTSUPPORTED; }
   MMRESULT WaveOutReset(HWAVEOUT) override { return MMSYSERR_NOTSUPPORTED; }
   MMRESULT WaveOutClose(HWAVEOUT) override { return MMSYSERR_NOTSUPPORTED; }

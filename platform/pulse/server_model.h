@@ -17,16 +17,16 @@ enum class ObjectKind { kSink, kSinkInput, kSource };
 
 struct ServerObject {
   ObjectKind kind = ObjectKind::kSink;
-  std::uint32_t index = 0;           // the server's index, unique per kind while it lives
-  std::string name;                  // the server's name (sinks and sources) or stream name
-  std::string label;                 // what a user reads: description or application name
-  std::vector<ChannelSide> sides;    // one per channel, in the server's channel order
+  std::uint32_t index = 0;             // the server's index, unique per kind while it lives
+  std::string name;                    // the server's name (sinks and sources) or stream name
+  std::string label;                   // what a user reads: description or application name
+  std::vector<ChannelSide> sides;      // one per channel, in the server's channel order
   std::vector<std::uint32_t> volumes;  // the server's volume per channel
   bool muted = false;
-  bool hasVolume = true;             // streams without a volume (e.g. passthrough) have none
+  bool hasVolume = true;  // streams without a volume (e.g. passthrough) have none
   bool volumeWritable = true;
-  std::uint32_t sink = 0;            // sink inputs: the sink they play into
-  bool monitor = false;              // sources: a sink's monitor
+  std::uint32_t sink = 0;  // sink inputs: the sink they play into
+  bool monitor = false;    // sources: a sink's monitor
 };
 
 struct ServerModel {
@@ -39,9 +39,12 @@ struct ServerModel {
 
   std::map<std::uint32_t, ServerObject>& Objects(ObjectKind kind) {
     switch (kind) {
-      case ObjectKind::kSink: return sinks;
-      case ObjectKind::kSinkInput: return sinkInputs;
-      case ObjectKind::kSource: break;
+      case ObjectKind::kSink:
+        return sinks;
+      case ObjectKind::kSinkInput:
+        return sinkInputs;
+      case ObjectKind::kSource:
+        break;
     }
     return sources;
   }

@@ -67,9 +67,15 @@ inline std::optional<std::vector<std::uint16_t>> ChannelValuesForWrite(
     std::vector<std::uint16_t> result(channels);
     for (std::size_t i = 0; i < channels; ++i) {
       switch (sides[i]) {
-        case ChannelSide::kLeft: result[i] = values[0]; break;
-        case ChannelSide::kRight: result[i] = values[1]; break;
-        case ChannelSide::kMiddle: result[i] = std::max(values[0], values[1]); break;
+        case ChannelSide::kLeft:
+          result[i] = values[0];
+          break;
+        case ChannelSide::kRight:
+          result[i] = values[1];
+          break;
+        case ChannelSide::kMiddle:
+          result[i] = std::max(values[0], values[1]);
+          break;
       }
     }
     return result;
@@ -98,7 +104,8 @@ inline std::optional<std::vector<std::uint16_t>> MixerValuesForRead(
         detail::LoudestOnSide(channelValues, sides, ChannelSide::kLeft),
         detail::LoudestOnSide(channelValues, sides, ChannelSide::kRight)};
   }
-  if (channels > 2 && count == channels) return std::vector<std::uint16_t>(channelValues.begin(), channelValues.end());
+  if (channels > 2 && count == channels)
+    return std::vector<std::uint16_t>(channelValues.begin(), channelValues.end());
   return std::nullopt;
 }
 
@@ -117,7 +124,8 @@ inline std::optional<VolumeWrite> PlanVolumeWrite(std::span<const std::uint16_t>
   VolumeWrite write;
   write.values.assign(values.begin(), values.end());
   write.serverVolumes.reserve(channelValues->size());
-  for (std::uint16_t value : *channelValues) write.serverVolumes.push_back(ServerVolumeFromMixer(value));
+  for (std::uint16_t value : *channelValues)
+    write.serverVolumes.push_back(ServerVolumeFromMixer(value));
   write.channelValues = std::move(*channelValues);
   return write;
 }

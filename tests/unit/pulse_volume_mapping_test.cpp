@@ -1,10 +1,10 @@
-#include "platform/pulse/volume_mapping.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "platform/pulse/volume_mapping.h"
 
 namespace quenbrel::platform::pulse {
 namespace {
@@ -23,7 +23,8 @@ TEST(PulseVolumeMapping, ScaleIsLinearWithFullScaleAtTheServersNorm) {
     std::uint16_t mixer;
     std::uint32_t server;
   };
-  const Case cases[] = {{0, 0}, {1, 1}, {32767, 32767}, {32768, 32769}, {65534, 65535}, {65535, 0x10000}};
+  const Case cases[] = {{0, 0},         {1, 1},         {32767, 32767},
+                        {32768, 32769}, {65534, 65535}, {65535, 0x10000}};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(ServerVolumeFromMixer(cases[i].mixer), cases[i].server) << "case " << i;
     EXPECT_EQ(MixerVolumeFromServer(cases[i].server), cases[i].mixer) << "case " << i;
@@ -36,11 +37,11 @@ TEST(PulseVolumeMapping, ServerVolumesReadToNearestAndLouderThanNormIsFullScale)
     std::uint16_t mixer;
   };
   const Case cases[] = {
-      {32768, 32768},        // 50 %: exactly 32767.5, to the even neighbour
-      {32770, 32769},        // 32769.49...
-      {0xFFFF, 65534},       // 65534.00002
-      {0x18000, 65535},      // 150 %
-      {0xFFFFFFFF, 65535},   // far beyond anything the server allows
+      {32768, 32768},       // 50 %: exactly 32767.5, to the even neighbour
+      {32770, 32769},       // 32769.49...
+      {0xFFFF, 65534},      // 65534.00002
+      {0x18000, 65535},     // 150 %
+      {0xFFFFFFFF, 65535},  // far beyond anything the server allows
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(MixerVolumeFromServer(cases[i].server), cases[i].mixer) << "case " << i;
@@ -72,10 +73,11 @@ TEST(PulseVolumeMapping, WritesSpreadOverTheChannelsBySide) {
       {{1000, 3000}, {M}, std::nullopt},       // two values on a mono line
       {{1, 2, 3}, kSurround51, std::nullopt},  // neither 1, 2 nor one per channel
       {{}, {L, R}, std::nullopt},
-      {{1000}, {}, std::nullopt},              // a line without channels
+      {{1000}, {}, std::nullopt},  // a line without channels
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(ChannelValuesForWrite(cases[i].values, cases[i].sides), cases[i].channels) << "case " << i;
+    EXPECT_EQ(ChannelValuesForWrite(cases[i].values, cases[i].sides), cases[i].channels)
+        << "case " << i;
   }
 }
 
@@ -91,16 +93,17 @@ TEST(PulseVolumeMapping, ReadsGatherTheLoudestChannelPerSide) {
       {surround, kSurround51, 1, Values{900}},
       {surround, kSurround51, 2, Values{300, 200}},  // the centre does not count for either side
       {surround, kSurround51, 6, surround},
-      {{700, 400}, {M, M}, 2, Values{700, 700}},     // no side channels: the loudest for both
+      {{700, 400}, {M, M}, 2, Values{700, 700}},  // no side channels: the loudest for both
       {{700, 400}, {L, M}, 2, Values{700, 700}},
       {{400}, {M}, 1, Values{400}},
       {{400}, {M}, 2, std::nullopt},
       {surround, kSurround51, 3, std::nullopt},
       {surround, kSurround51, 0, std::nullopt},
-      {{1, 2}, kSurround51, 2, std::nullopt},        // values and layout disagree
+      {{1, 2}, kSurround51, 2, std::nullopt},  // values and layout disagree
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(MixerValuesForRead(cases[i].channels, cases[i].sides, cases[i].count), cases[i].values)
+    EXPECT_EQ(MixerValuesForRead(cases[i].channels, cases[i].sides, cases[i].count),
+              cases[i].values)
         << "case " << i;
   }
 }
@@ -126,9 +129,11 @@ TEST(PulseVolumeMapping, AWriteReadsBackAsWrittenWhileTheServerKeepsIt) {
 }
 
 TEST(PulseVolumeMapping, AWriteOfOneValuePerChannelReadsBackPerChannelAndAsSides) {
-  const std::optional<VolumeWrite> write = PlanVolumeWrite(Values{10, 20, 30, 40, 50, 60}, kSurround51);
+  const std::optional<VolumeWrite> write =
+      PlanVolumeWrite(Values{10, 20, 30, 40, 50, 60}, kSurround51);
   ASSERT_TRUE(write);
-  EXPECT_EQ(ReadVolume(write->serverVolumes, kSurround51, 6, &*write), (Values{10, 20, 30, 40, 50, 60}));
+  EXPECT_EQ(ReadVolume(write->serverVolumes, kSurround51, 6, &*write),
+            (Values{10, 20, 30, 40, 50, 60}));
   EXPECT_EQ(ReadVolume(write->serverVolumes, kSurround51, 2, &*write), (Values{50, 60}));
   EXPECT_EQ(ReadVolume(write->serverVolumes, kSurround51, 4, &*write), std::nullopt);
   EXPECT_FALSE(PlanVolumeWrite(Values{1, 2, 3}, kSurround51));

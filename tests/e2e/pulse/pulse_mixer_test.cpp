@@ -58,7 +58,8 @@ MMRESULT GetControls(HMIXER mixer, const MIXERLINEA& line, LineControls& control
   request.pamxctrl = controls.all.data();
   const MMRESULT result = mixerGetLineControlsA(Obj(mixer), &request, MIXER_GETLINECONTROLSF_ALL);
   for (const MIXERCONTROLA& control : controls.all) {
-    if (control.dwControlType == MIXERCONTROL_CONTROLTYPE_VOLUME) controls.volume = control.dwControlID;
+    if (control.dwControlType == MIXERCONTROL_CONTROLTYPE_VOLUME)
+      controls.volume = control.dwControlID;
     if (control.dwControlType == MIXERCONTROL_CONTROLTYPE_MUTE) controls.mute = control.dwControlID;
   }
   return result;
@@ -143,7 +144,8 @@ class InstalledPulse {
 
   MMRESULT Open(HMIXER& mixer) {
     mixer = nullptr;
-    const MMRESULT result = mixerOpen(&mixer, 0, reinterpret_cast<DWORD_PTR>(kWindow), 0, CALLBACK_WINDOW);
+    const MMRESULT result =
+        mixerOpen(&mixer, 0, reinterpret_cast<DWORD_PTR>(kWindow), 0, CALLBACK_WINDOW);
     if (result == MMSYSERR_NOERROR) opened_.push_back(mixer);
     return result;
   }
@@ -189,10 +191,11 @@ class PulseMixerTest : public ::testing::Test {
     if (server == nullptr) {
       GTEST_SKIP() << "needs the private server that run-with-server.sh starts (ctest does)";
     }
-    ASSERT_EQ(RunShell(std::string("pactl set-default-sink ") + kSink + " && pactl set-sink-volume " +
-                  kSink + " 65536 && pactl set-sink-mute " + kSink + " 0")
-                  .status,
-              0);
+    ASSERT_EQ(
+        RunShell(std::string("pactl set-default-sink ") + kSink + " && pactl set-sink-volume " +
+                 kSink + " 65536 && pactl set-sink-mute " + kSink + " 0")
+            .status,
+        0);
     pulse_.emplace(platform::PulseOptions{.server = server});
   }
   void TearDown() override { pulse_.reset(); }
@@ -214,7 +217,8 @@ class PulseMixerTest : public ::testing::Test {
 };
 
 TEST_F(PulseMixerTest, DefaultSinkComesFirstThenTheOtherSinksThenTheSources) {
-  LoadedModule other("module-null-sink sink_name=quenbrel_other sink_properties=device.description=Other");
+  LoadedModule other(
+      "module-null-sink sink_name=quenbrel_other sink_properties=device.description=Other");
   LoadedModule microphone("module-null-source source_name=quenbrel_mic");
   ASSERT_TRUE(other.Loaded() && microphone.Loaded());
   // The default sink leads even where its index is higher than another sink's.
@@ -285,11 +289,15 @@ TEST_F(PulseMixerTest, VolumeSetReachesTheServerAndReadsBackUnchanged) {
       {0, 0, {0, 0}},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    ASSERT_EQ(Write(mixer, controls.volume, {cases[i].left, cases[i].right}), MMSYSERR_NOERROR) << i;
+    ASSERT_EQ(Write(mixer, controls.volume, {cases[i].left, cases[i].right}), MMSYSERR_NOERROR)
+        << i;
     EXPECT_TRUE(WaitUntil([&] { return ServerVolumes(kSink) == cases[i].server; }, kEventTimeout))
-        << "case " << i << ": pactl reports " << RunShell("pactl get-sink-volume quenbrel_null").output;
-    EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{cases[i].left, cases[i].right})) << i;
-    EXPECT_EQ(Read(mixer, controls.volume, 1), (std::vector<DWORD>{std::max(cases[i].left, cases[i].right)}))
+        << "case " << i << ": pactl reports "
+        << RunShell("pactl get-sink-volume quenbrel_null").output;
+    EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{cases[i].left, cases[i].right}))
+        << i;
+    EXPECT_EQ(Read(mixer, controls.volume, 1),
+              (std::vector<DWORD>{std::max(cases[i].left, cases[i].right)}))
         << i;
   }
 
@@ -299,11 +307,15 @@ TEST_F(PulseMixerTest, VolumeSetReachesTheServerAndReadsBackUnchanged) {
     const DWORD value = (step * 7919) % 65536;
     ASSERT_EQ(Write(mixer, controls.volume, {value, value}), MMSYSERR_NOERROR);
     ASSERT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{value, value})) << step;
-    std::this_thread::sleep_for(std::chrono::microseconds(100 * (step % 5)));  // answers arrive between steps
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(100 * (step % 5)));  // answers arrive between steps
   }
   const std::uint32_t last = ServerVolumeFromMixer((299 * 7919) % 65536);
-  EXPECT_TRUE(WaitUntil([&] { return ServerVolumes(kSink) == std::vector<std::uint32_t>{last, last}; },
-                        kEventTimeout));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return ServerVolumes(kSink) == std::vector<std::uint32_t>{last, last};
+      },
+      kEventTimeout));
 
   ASSERT_EQ(Write(mixer, controls.mute, {1}), MMSYSERR_NOERROR);
   EXPECT_TRUE(WaitUntil([] { return ServerMute(kSink) == "Mute: yes\n"; }, kEventTimeout));
@@ -342,8 +354,9 @@ TEST_F(PulseMixerTest, ChangesMadeElsewherePostAControlChange) {
   ASSERT_EQ(other->MixerOpen(&otherMixer, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
   std::vector<DWORD> quarter{16384, 16384};
   MIXERCONTROLDETAILS details = Details(controls.volume, quarter);
-  ASSERT_EQ(other->MixerSetControlDetails(Obj(otherMixer), &details, MIXER_SETCONTROLDETAILSF_VALUE),
-            MMSYSERR_NOERROR);
+  ASSERT_EQ(
+      other->MixerSetControlDetails(Obj(otherMixer), &details, MIXER_SETCONTROLDETAILSF_VALUE),
+      MMSYSERR_NOERROR);
   ASSERT_TRUE(pulse_->WaitForMessage(MM_MIXM_CONTROL_CHANGE, mixer, controls.volume));
   EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{16384, 16384}));
   EXPECT_EQ(other->MixerClose(otherMixer), MMSYSERR_NOERROR);
@@ -382,9 +395,9 @@ TEST_F(PulseMixerTest, AStreamPlayingIntoTheSinkIsASourceLineOfDestinationZero) 
   EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{20000, 20000}));
   EXPECT_TRUE(WaitUntil(
       [] {
-        return RunShell("pactl list sink-inputs").output.find(
-                   "front-left: " + std::to_string(ServerVolumeFromMixer(20000)) + " /") !=
-               std::string::npos;
+        return RunShell("pactl list sink-inputs")
+                   .output.find("front-left: " + std::to_string(ServerVolumeFromMixer(20000)) +
+                                " /") != std::string::npos;
       },
       kEventTimeout));
 
@@ -407,7 +420,8 @@ TEST_F(PulseMixerTest, ManyChannelLineSpreadsAndGathersBySide) {
   LoadedModule surround(
       "module-null-sink sink_name=quenbrel_surround channels=6 "
       "channel_map=front-left,front-right,front-center,lfe,rear-left,rear-right "
-      "sink_properties=device.description=" + description);
+      "sink_properties=device.description=" +
+      description);
   ASSERT_TRUE(surround.Loaded());
   const HMIXER mixer = OpenMixer();
   MIXERLINEA line{};
@@ -423,7 +437,8 @@ TEST_F(PulseMixerTest, ManyChannelLineSpreadsAndGathersBySide) {
   const std::uint32_t right = ServerVolumeFromMixer(40000);
   // front-left, front-right, front-center, lfe, rear-left, rear-right
   const std::vector<std::uint32_t> expected{left, right, right, right, left, right};
-  EXPECT_TRUE(WaitUntil([&] { return ServerVolumes("quenbrel_surround") == expected; }, kEventTimeout))
+  EXPECT_TRUE(
+      WaitUntil([&] { return ServerVolumes("quenbrel_surround") == expected; }, kEventTimeout))
       << RunShell("pactl get-sink-volume quenbrel_surround").output;
   EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{10000, 40000}));
   EXPECT_EQ(Read(mixer, controls.volume, 1), std::vector<DWORD>{40000});
@@ -454,7 +469,8 @@ TEST(PulseServerGoingAway, CallsFailWithoutHangingOrCrashing) {
   server->Process().Signal(SIGSTOP);
   for (int i = 0; i < 100; ++i) {
     ASSERT_EQ(Write(mixer, controls.volume, {static_cast<DWORD>(i * 600), 0}), MMSYSERR_NOERROR);
-    ASSERT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{static_cast<DWORD>(i * 600), 0}));
+    ASSERT_EQ(Read(mixer, controls.volume, 2),
+              (std::vector<DWORD>{static_cast<DWORD>(i * 600), 0}));
   }
   {
     std::unique_ptr<platform::Multimedia> late =

@@ -8,10 +8,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -128,13 +128,15 @@ std::unique_ptr<PrivateServer> PrivateServer::Start(std::string* error) {
   std::unique_ptr<PrivateServer> server(new PrivateServer);
   server->directory_ = pattern;
   server->address_ = "unix:" + server->directory_ + "/native";
-  server->process_ = ChildProcess::Start("/bin/bash", {QUENBREL_PULSE_SERVER_SCRIPT, "exec", pattern});
+  server->process_ =
+      ChildProcess::Start("/bin/bash", {QUENBREL_PULSE_SERVER_SCRIPT, "exec", pattern});
   if (!server->process_) {
     *error = "the daemon could not be started";
     return nullptr;
   }
-  const std::string probe = "PULSE_SERVER=" + server->address_ + " PULSE_CLIENTCONFIG=" +
-                            server->directory_ + "/client.conf timeout 2 pactl get-default-sink 2>/dev/null";
+  const std::string probe = "PULSE_SERVER=" + server->address_ +
+                            " PULSE_CLIENTCONFIG=" + server->directory_ +
+                            "/client.conf timeout 2 pactl get-default-sink 2>/dev/null";
   const bool up = WaitUntil(
       [&] { return !server->process_->Running() || RunShell(probe).output == "quenbrel_null\n"; },
       std::chrono::seconds(10));

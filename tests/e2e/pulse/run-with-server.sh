@@ -5,6 +5,13 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../../scripts/lib/pulse-server.sh"
 
+for tool in pulseaudio pactl pacat; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "run-with-server: $tool is missing (packages pulseaudio, pulseaudio-utils): skipped" >&2
+    exit 77
+  fi
+done
+
 dir=$(mktemp -d "${TMPDIR:-/tmp}/quenbrel-pulse.XXXXXX") || exit 1
 if ! pulse_server_start "$dir" >/dev/null; then
   rm -rf -- "$dir"
