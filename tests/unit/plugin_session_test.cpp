@@ -269,6 +269,8 @@ struct SaveCase {
   std::string expectXf, expectYf;
 };
 
+void PrintTo(const SaveCase& c, std::ostream* out) { *out << "alignf " << c.alignf; }
+
 class SaveAtExit : public ::testing::TestWithParam<SaveCase> {};
 
 TEST_P(SaveAtExit, TheOffsetsAreSavedThroughTheAnchoring) {
@@ -285,7 +287,11 @@ TEST_P(SaveAtExit, TheOffsetsAreSavedThroughTheAnchoring) {
 INSTANTIATE_TEST_SUITE_P(Codes, SaveAtExit,
                          ::testing::Values(SaveCase{0, "40", "30"}, SaveCase{4, "40", "30"}, SaveCase{12, "40", "30"},
                                            SaveCase{5, "462", "30"}, SaveCase{16, "0", "30"}, SaveCase{48, "0", "0"},
-                                           SaveCase{-1, "40", "30"}));
+                                           SaveCase{-1, "40", "30"}),
+                         [](const ::testing::TestParamInfo<SaveCase>& info) {
+                           const int code = info.param.alignf;
+                           return "alignf" + std::string(code < 0 ? "Minus" : "") + std::to_string(code < 0 ? -code : code);
+                         });
 
 TEST(PluginSession, WithoutASettingsFileTheExitCreatesOneWithThePlace) {
   TempFolder folder;
