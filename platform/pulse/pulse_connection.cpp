@@ -3,6 +3,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <string>
 
 namespace quenbrel::platform::pulse {
 namespace {
@@ -81,18 +82,30 @@ PulseConnection::Lock::~Lock() { pa_threaded_mainloop_unlock(mainloop_); }
 PulseConnection::PulseConnection(ConnectionListener* listener) : listener_(listener) {}
 
 std::unique_ptr<PulseConnection> PulseConnection::Open(const ConnectionOptions& options,
-                                                       ConnectionListener* listener) {
+                                                       ConnectionListener* listener,
+                                                       std::string* error) {
   std::unique_ptr<PulseConnection> connection(new PulseConnection(listener));
-  if (!connection->Start(options)) return nullptr;
+  if (!connection->Start(options, error)) return nullptr;
   return connection;
 }
 
-bool PulseConnection::Start(const ConnectionOptions& options) {
+std::string PulseConnection::FailureText() const {
+  if (!context_) return "the client library could not be set up";
+  return pa_strerror(pa_context_errno(context_.get()));
+}
+
+bool PulseConnection::Start(const ConnectionOptions& options, std::string* error) {
   mainloop_.reset(pa_threaded_mainloop_new());
-  if (!mainloop_) return false;
+  if (!mainloop_) {
+    *error = "the client library's main loop could not be made";
+    return false;
+  }
   pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop_.get());
   context_.reset(pa_context_new(api, options.clientName.c_str()));
-  if (!context_) return false;
+  if (!context_) {
+    *error = FailureText();
+    return false;
+  }
 
   pa_context_set_state_callback(
       context_.get(), [](pa_context*, void* self) { Self(self)->OnStateChanged(); }, this);
@@ -105,9 +118,13 @@ bool PulseConnection::Start(const ConnectionOptions& options) {
   // Never start a server of our own: a desktop without one simply has no mixer.
   if (pa_context_connect(context_.get(), options.server.empty() ? nullptr : options.server.c_str(),
                          PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    *error = FailureText();
     return false;
   }
-  if (pa_threaded_mainloop_start(mainloop_.get()) < 0) return false;
+  if (pa_threaded_mainloop_start(mainloop_.get()) < 0) {
+    *error = "the client library's thread could not be started";
+    return false;
+  }
 
   Lock lock(*this);
   const auto timeoutUs = static_cast<pa_usec_t>(
@@ -119,10 +136,16 @@ bool PulseConnection::Start(const ConnectionOptions& options) {
         pa_threaded_mainloop_signal(Self(self)->mainloop_.get(), 0);
       },
       this);
-  if (deadline == nullptr) return false;
+  if (deadline == nullptr) {
+    *error = FailureText();
+    return false;
+  }
   while (!ready_ && !failed_ && !timedOut_) pa_threaded_mainloop_wait(mainloop_.get());
   api->time_free(deadline);
-  return ready_ && !failed_;
+  if (ready_ && !failed_) return true;
+  *error = failed_ ? FailureText()
+                   : "no answer within " + std::to_string(options.timeout.count()) + " ms";
+  return false;
 }
 
 PulseConnection::~PulseConnection() {

@@ -45,10 +45,11 @@ class ConnectionListener {
 
 class PulseConnection {
  public:
-  // Connects and waits, at most options.timeout, for the server's full state; nullptr when no
-  // server answered in time. The listener must outlive the connection.
+  // Connects and waits, at most options.timeout, for the server's full state; nullptr, with
+  // the reason in *error, when no server answered in time. The listener must outlive the
+  // connection.
   static std::unique_ptr<PulseConnection> Open(const ConnectionOptions& options,
-                                               ConnectionListener* listener);
+                                               ConnectionListener* listener, std::string* error);
   ~PulseConnection();
   PulseConnection(const PulseConnection&) = delete;
   PulseConnection& operator=(const PulseConnection&) = delete;
@@ -65,8 +66,9 @@ class PulseConnection {
     pa_threaded_mainloop* mainloop_;
   };
 
-  // False once the server has gone away (or closed the connection).
+  // False once the server has gone away (or closed the connection); FailureText says why.
   bool Alive(const Lock&) const { return ready_ && !failed_; }
+  std::string FailureText(const Lock&) const { return FailureText(); }
   const ServerModel& Model(const Lock&) const { return model_; }
 
   // Send a new volume (one value per channel) or mute state for an object. The model takes the
@@ -100,7 +102,8 @@ class PulseConnection {
   };
 
   explicit PulseConnection(ConnectionListener* listener);
-  bool Start(const ConnectionOptions& options);
+  bool Start(const ConnectionOptions& options, std::string* error);
+  std::string FailureText() const;
 
   void OnStateChanged();
   void OnSubscriptionEvent(unsigned type, std::uint32_t index);

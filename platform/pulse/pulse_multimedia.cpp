@@ -1,5 +1,8 @@
 #include "platform/pulse/pulse_multimedia.h"
 
+#include <cstdio>
+#include <string>
+
 #include "platform/pulse/mixer_layout.h"
 #include "platform/pulse/pulse_connection.h"
 #include "platform/pulse/pulse_mixer.h"
@@ -81,15 +84,29 @@ class PulseMultimedia : public Multimedia {
 
  private:
   // The live connection, made (again) where there is none; nullptr when no server answers.
+  // A lost or failed connection is reported once on stderr, not at every later attempt.
   PulseConnection* Connection() {
     if (connection_) {
-      PulseConnection::Lock lock(*connection_);
-      if (connection_->Alive(lock)) return connection_.get();
+      std::string failure;
+      {
+        PulseConnection::Lock lock(*connection_);
+        if (connection_->Alive(lock)) return connection_.get();
+        failure = connection_->FailureText(lock);
+      }
+      std::fprintf(stderr, "quenbrel: the sound server connection ended: %s\n", failure.c_str());
+      reported_ = true;
     }
     mixer_.Detach();
     connection_.reset();
-    connection_ = PulseConnection::Open(options_, &mixer_);
-    if (connection_) mixer_.Attach(connection_.get());
+    std::string error;
+    connection_ = PulseConnection::Open(options_, &mixer_, &error);
+    if (connection_) {
+      mixer_.Attach(connection_.get());
+      reported_ = false;
+    } else if (!reported_) {
+      std::fprintf(stderr, "quenbrel: no sound server: %s\n", error.c_str());
+      reported_ = true;
+    }
     return connection_.get();
   }
 
@@ -113,6 +130,7 @@ class PulseMultimedia : public Multimedia {
   pulse::ConnectionOptions options_;
   pulse::PulseMixer mixer_;  // declared first: it outlives the connection that reports to it
   std::unique_ptr<PulseConnection> connection_;
+  bool reported_ = false;  // the present lack of a server has been told on stderr
 };
 
 }  // namespace
