@@ -116,10 +116,12 @@ class LoadedModule {
     const CommandResult result = RunShell("pactl load-module " + arguments);
     if (result.status == 0) index_ = std::stoi(result.output);
   }
-  ~LoadedModule() {
-    if (index_ >= 0) RunShell("pactl unload-module " + std::to_string(index_));
-  }
+  ~LoadedModule() { Unload(); }
   bool Loaded() const { return index_ >= 0; }
+  void Unload() {
+    if (index_ >= 0) RunShell("pactl unload-module " + std::to_string(index_));
+    index_ = -1;
+  }
 
  private:
   int index_ = -1;
@@ -450,6 +452,16 @@ TEST_F(PulseMixerTest, ManyChannelLineSpreadsAndGathersBySide) {
   ASSERT_EQ(Write(mixer, controls.volume, {1, 2, 3, 4, 5, 6}), MMSYSERR_NOERROR);
   EXPECT_EQ(Read(mixer, controls.volume, 6), (std::vector<DWORD>{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{5, 6}));
+
+  // The sink goes: its controls fail, the numbering of the others stays.
+  surround.Unload();
+  ASSERT_TRUE(pulse_->WaitForMessage(MM_MIXM_LINE_CHANGE, mixer, line.dwLineID));
+  EXPECT_EQ(Read(mixer, controls.volume, 2, values), MIXERR_INVALCONTROL);
+  EXPECT_EQ(Write(mixer, controls.volume, {1, 1}), MIXERR_INVALCONTROL);
+  ASSERT_EQ(GetLine(mixer, 1, std::nullopt, line), MMSYSERR_NOERROR);
+  EXPECT_EQ(line.fdwLine, 0U);
+  const LineControls sink = DestinationControls(mixer, 0);
+  EXPECT_EQ(Read(mixer, sink.volume, 2), (std::vector<DWORD>{65535, 65535}));
 }
 
 TEST(PulseServerGoingAway, CallsFailWithoutHangingOrCrashing) {
