@@ -26,11 +26,16 @@ int main(int argc, char**) {
   }
   // Without a sound server the mixer reports no device, and the slider runs without volume.
   std::unique_ptr<quenbrel::platform::Multimedia> multimedia = quenbrel::platform::CreatePulseMultimedia();
-  quenbrel::platform::ScopedBackends backends{{windowing.get(), multimedia.get()}};
-  try {
-    return quenbrel::RunPlugin(*windowing, [] { return quenbrel::ExecutableFolder(); });
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "quenbrel: %s\n", failure.what());
-    return 1;
+  int status = 1;
+  {
+    quenbrel::platform::ScopedBackends backends{{windowing.get(), multimedia.get()}};
+    try {
+      status = quenbrel::RunPlugin(*windowing, [] { return quenbrel::ExecutableFolder(); });
+    } catch (const std::exception& failure) {
+      std::fprintf(stderr, "quenbrel: %s\n", failure.what());
+    }
+    // The sound server's thread posts through the installed backends: it ends first.
+    multimedia.reset();
   }
+  return status;
 }
