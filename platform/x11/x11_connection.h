@@ -40,6 +40,9 @@ class X11Connection {
   // nullptr once the connection is lost.
   Display* XDisplay() const { return lost_ ? nullptr : display_; }
   bool Lost() const { return lost_; }
+  // Only for freeing this side's memory (GCs, fonts) after a loss, which Xlib then does without
+  // a word to the server.
+  Display* XDisplayEvenIfLost() const { return display_; }
   int Fd() const { return fd_; }
   int ScreenNumber() const { return screen_; }
   Window Root() const { return root_; }

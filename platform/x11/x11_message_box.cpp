@@ -146,19 +146,18 @@ X11MessageBox::X11MessageBox(X11Connection& connection, Window window, GC gc, XF
       colors_(colors) {}
 
 X11MessageBox::~X11MessageBox() {
+  // Once the connection is lost Xlib sends nothing more; the frees then only release this side's
+  // memory, and the window went with the server.
   Display* display = connection_.XDisplay();
-  if (display == nullptr) {
-    // The server is gone, and the window with it; only this side's memory is left to free.
-    if (!fontLoaded_) XFreeFontInfo(nullptr, font_, 1);
-    return;
-  }
-  XDestroyWindow(display, window_);
-  XFreeGC(display, gc_);
-  if (fontLoaded_)
-    XFreeFont(display, font_);
-  else
+  if (display != nullptr) XDestroyWindow(display, window_);
+  Display* memory = connection_.XDisplayEvenIfLost();
+  XFreeGC(memory, gc_);
+  if (fontLoaded_) {
+    XFreeFont(memory, font_);
+  } else {
     XFreeFontInfo(nullptr, font_, 1);
-  XFlush(display);
+  }
+  if (display != nullptr) XFlush(display);
 }
 
 bool X11MessageBox::InButton(int x, int y) const { return layout_.button.Contains({x, y}); }

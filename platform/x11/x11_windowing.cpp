@@ -163,10 +163,9 @@ X11Windowing::X11Windowing(std::unique_ptr<X11Connection> connection,
 X11Windowing::~X11Windowing() {
   boxes_.clear();
   windows_.clear();
-  if (Display* display = connection_->XDisplay()) {
-    if (capture_ != nullptr) XUngrabPointer(display, CurrentTime);
-    XFreeGC(display, gc_);
-  }
+  if (Display* display = connection_->XDisplay(); display != nullptr && capture_ != nullptr)
+    XUngrabPointer(display, CurrentTime);
+  XFreeGC(connection_->XDisplayEvenIfLost(), gc_);
   // Closing the display destroys the program's X windows with it.
   connection_->SetLostHandler(nullptr);
 }
