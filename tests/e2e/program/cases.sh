@@ -1,0 +1,288 @@
+#!/usr/bin/env bash
+# End-to-end cases of the slider program on a private X server and sound server:
+#
+#   bash cases.sh CASE      (CASE: one of the names below, without "case_")
+#
+# Each case copies the program into a fresh folder with its own quenbrel.ini, runs it as a user
+# would, and checks what the screen shows (against quenbrel-preview's picture), what the sink's
+# volume and mute become, and what the settings file holds at the end. With the built-in skin and
+# the default settings the window is 100x14, the knob 5x11 at top 2, and the track rectangle
+# x 2..96, y 2..13 (vertically 14x100, knob top 95 - offset).
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+# Timer ticks come once a second; a change shows by the next one, with room for a loaded machine.
+TICK_WAIT=2.5
+
+_one_box_shown() {
+  local boxes
+  boxes=$(e2e_message_boxes)
+  [ "$(wc -w <<<"$boxes")" -eq 1 ] && e2e_geometry "$boxes" && [ "$GEOM_MAP" = IsViewable ]
+}
+
+_no_box() { [ -z "$(e2e_message_boxes)" ]; }
+
+_slider_unmapped() {
+  local window
+  window=$(e2e_slider_window)
+  [ -n "$window" ] && e2e_geometry "$window" && [ "$GEOM_MAP" != IsViewable ]
+}
+
+_sink_volume_stays() { [ "$(e2e_sink_volume)" = "$1" ]; }
+
+_face_stays() { e2e_face_is "$@"; }
+
+# The slider's window is a direct child of the host's window.
+_assert_docked() {
+  e2e_geometry "$SLIDER_WINDOW" || e2e_fail "the slider's window is gone"
+  e2e_same_window "$GEOM_PARENT" "$HOST_WINDOW" ||
+    e2e_fail "the slider's parent is $GEOM_PARENT, not the host's window $HOST_WINDOW"
+}
+
+# Without the host: one message box, then a free-standing slider that follows and sets the volume.
+case_no_host() {
+  e2e_begin
+  e2e_folder
+  e2e_start_slider
+  e2e_wait_until 10 "the message box \"Orvandel Desktop not found!\" is shown" _one_box_shown
+  # While it is open the slider's window waits unshown, and no second box comes with the ticks.
+  e2e_holds_for 1.5 "exactly one message box while it is open" _one_box_shown
+  _slider_unmapped || e2e_fail "the slider's window is shown while the message box is open"
+
+  xdotool key Return
+  e2e_wait_until 5 "Return closes the message box" _no_box
+  e2e_wait_slider_laid_out 5
+  e2e_holds_for 2.5 "no message box after the first one" _no_box
+
+  e2e_geometry "$SLIDER_WINDOW"
+  e2e_same_window "$GEOM_PARENT" "$(e2e_root_window)" ||
+    e2e_fail "the free-standing slider's parent is $GEOM_PARENT, not the root window"
+  [ "$GEOM_X,$GEOM_Y" = 40,40 ] || e2e_fail "the slider stands at $GEOM_X,$GEOM_Y, not 40,40"
+
+  # An external change of the volume moves the knob.
+  e2e_set_sink_volume 13107
+  e2e_wait_face "$TICK_WAIT" "$SLIDER_WINDOW" "$(e2e_mixer_for_server 13107)"
+
+  # A click on the track sets the volume of both channels and puts the knob there.
+  e2e_click "$SLIDER_WINDOW" 20 7
+  e2e_wait_sink_volume 3 "$(e2e_sink_for_offset 20)"
+  e2e_wait_face 3 "$SLIDER_WINDOW" "$(e2e_volume_for_offset 20)"
+  if grep -q "Orvandel Desktop not found" "$E2E_WORK/slider.log"; then
+    e2e_fail "the message went to the log instead of a box"
+  fi
+}
+
+# With the host: the slider docks into its window at (xf, yf) of its client area, and says nothing.
+case_docked() {
+  e2e_begin
+  e2e_start_host --at 100,50 --size 640x160
+  e2e_folder
+  e2e_start_slider
+  e2e_holds_for 2.5 "no message box while the host is there" _no_box
+  e2e_wait_slider_laid_out 5
+  _assert_docked
+  [ "$GEOM_RX,$GEOM_RY" = 40,40 ] ||
+    e2e_fail "the docked slider stands at $GEOM_RX,$GEOM_RY in the host, not 40,40"
+  [ "$GEOM_X,$GEOM_Y" = 140,90 ] ||
+    e2e_fail "the docked slider stands at $GEOM_X,$GEOM_Y on the screen, not 140,90"
+  # The sink starts at 100 %: the knob stands at the end of the track.
+  e2e_wait_face "$TICK_WAIT" "$SLIDER_WINDOW" 65535
+  e2e_holds_for 1.2 "no message box later" _no_box
+  [ ! -s "$E2E_WORK/slider.log" ] || e2e_fail "the slider wrote to its output: $(head -n 3 "$E2E_WORK/slider.log")"
+}
+
+# External volume changes move the knob by the next tick; the picture is quenbrel-preview's.
+case_follows_volume() {
+  e2e_begin
+  e2e_start_host --at 100,50 --size 640x160
+  e2e_folder
+  e2e_start_slider
+  e2e_wait_slider_laid_out 5
+  local raw started took
+  # 32768 is exactly half the server's scale: the knob stands at offset 49, the middle.
+  for raw in 32768 13107 0 52429 65536; do
+    started=$(date +%s%N)
+    e2e_set_sink_volume "$raw"
+    e2e_wait_face "$TICK_WAIT" "$SLIDER_WINDOW" "$(e2e_mixer_for_server "$raw")"
+    took=$((($(date +%s%N) - started) / 1000000))
+    e2e_log "server volume $raw shown after $took ms"
+  done
+  # Channels apart: the knob shows the right one.
+  e2e_set_sink_volume 45875 19661
+  e2e_wait_face "$TICK_WAIT" "$SLIDER_WINDOW" "$(e2e_mixer_for_server 19661)"
+}
+
+# A click on the track and a drag of the knob set both channels to VolumeForKnobOffset.
+case_click_and_drag() {
+  e2e_begin
+  e2e_start_host --at 100,50 --size 640x160
+  e2e_folder
+  e2e_start_slider
+  e2e_wait_slider_laid_out 5
+  e2e_set_sink_volume 19661 45875
+  e2e_wait_face "$TICK_WAIT" "$SLIDER_WINDOW" "$(e2e_mixer_for_server 45875)"
+
+  local x
+  for x in 30 96 2 49 30; do
+    e2e_click "$SLIDER_WINDOW" "$x" 7
+    e2e_wait_sink_volume 3 "$(e2e_sink_for_offset "$x")"
+    e2e_wait_face 3 "$SLIDER_WINDOW" "$(e2e_volume_for_offset "$x")"
+  done
+  # The track's corners count; just past them nothing is set.
+  e2e_click "$SLIDER_WINDOW" 96 13
+  e2e_wait_sink_volume 3 "$(e2e_sink_for_offset 96)"
+  e2e_click "$SLIDER_WINDOW" 30 2
+  e2e_wait_sink_volume 3 "$(e2e_sink_for_offset 30)"
+  e2e_click "$SLIDER_WINDOW" 50 1
+  e2e_click "$SLIDER_WINDOW" 1 7
+  e2e_holds_for 1.2 "presses off the track set nothing" _sink_volume_stays "$(e2e_sink_for_offset 30)"
+
+  # Grab the knob (left edge 30) two pixels right of its edge and drag it: the grab offset stays.
+  e2e_press "$SLIDER_WINDOW" 32 6
+  e2e_wait_face 3 "$SLIDER_WINDOW" "$(e2e_volume_for_offset 30)" --pressed
+  e2e_pointer_to "$SLIDER_WINDOW" 62 6
+  e2e_wait_sink_volume 3 "$(e2e_sink_for_offset 60)"
+  e2e_wait_face 3 "$SLIDER_WINDOW" "$(e2e_volume_for_offset 60)" --pressed
+  # A step past the end of the track is ignored whole.
+  e2e_pointer_to "$SLIDER_WINDOW" 99 6
+  e2e_holds_for 1 "a step past the track's end sets nothing" \
+    _sink_volume_stays "$(e2e_sink_for_offset 60)"
+  # The timer rests while the knob is held: an external change does not move it.
+  e2e_set_sink_volume 13107
+  e2e_holds_for "$TICK_WAIT" "the held knob stays" _face_stays "$SLIDER_WINDOW" \
+    "$(e2e_volume_for_offset 60)" --pressed
+  e2e_pointer_to "$SLIDER_WINDOW" 40 6
+  e2e_wait_sink_volume 3 "$(e2e_sink_for_offset 38)"
+  e2e_release
+  e2e_wait_face 3 "$SLIDER_WINDOW" "$(e2e_volume_for_offset 38)"
+  # After the release the timer runs again and follows the server.
+  e2e_set_sink_volume 13107
+  e2e_wait_face "$TICK_WAIT" "$SLIDER_WINDOW" "$(e2e_mixer_for_server 13107)"
+}
+
+# The slider writes back the mute state that its last tick read, not the server's present one.
+case_mute_written_back() {
+  e2e_begin
+  e2e_start_host --at 100,50 --size 640x160
+  e2e_set_sink_mute 1
+  e2e_folder
+  e2e_start_slider
+  e2e_wait_slider_laid_out 5
+  e2e_wait_face "$TICK_WAIT" "$SLIDER_WINDOW" 65535
+
+  # Ticks have read "muted". Hold the knob (the timer rests), unmute elsewhere, drag: muted again.
+  e2e_press "$SLIDER_WINDOW" 97 6
+  e2e_set_sink_mute 0
+  [ "$(e2e_sink_mute)" = no ] || e2e_fail "pactl did not unmute the sink"
+  e2e_pointer_to "$SLIDER_WINDOW" 70 6
+  e2e_wait_sink_volume 3 "$(e2e_sink_for_offset 69)"
+  [ "$(e2e_sink_mute)" = yes ] || e2e_fail "a drag step did not write back the mute it read"
+  e2e_release
+
+  # Ticks read "unmuted" now. Hold the knob, mute elsewhere, let go and click at once (the next
+  # tick comes a second after the release): unmuted again.
+  e2e_set_sink_mute 0
+  sleep 2.2  # at least two ticks read the server's state
+  e2e_press "$SLIDER_WINDOW" 71 6
+  e2e_set_sink_mute 1
+  e2e_release
+  e2e_click "$SLIDER_WINDOW" 20 7
+  e2e_wait_sink_volume 3 "$(e2e_sink_for_offset 20)"
+  [ "$(e2e_sink_mute)" = no ] || e2e_fail "a click did not write back the mute the last tick read"
+}
+
+# orientation=1: a 14x100 slider; a click at client y sets the volume of offset 95 - y.
+case_vertical() {
+  e2e_begin
+  e2e_start_host --at 100,50 --size 640x300
+  e2e_folder $'[plugin]\norientation=1\n'
+  E2E_SLIDER_SIZE=14x100
+  e2e_start_slider
+  e2e_wait_slider_laid_out 5
+  e2e_wait_face "$TICK_WAIT" "$SLIDER_WINDOW" 65535
+  e2e_set_sink_volume 32768
+  e2e_wait_face "$TICK_WAIT" "$SLIDER_WINDOW" 32768
+
+  local y
+  for y in 30 93 0 47; do
+    e2e_click "$SLIDER_WINDOW" 7 "$y"
+    e2e_wait_sink_volume 3 "$(e2e_sink_for_offset $((95 - y)))"
+    e2e_wait_face 3 "$SLIDER_WINDOW" "$(e2e_volume_for_offset $((95 - y)))"
+  done
+  # Beside the track (x past 2 + 11) nothing is set.
+  e2e_click "$SLIDER_WINDOW" 1 60
+  e2e_holds_for 1.2 "a press beside the track sets nothing" \
+    _sink_volume_stays "$(e2e_sink_for_offset 48)"
+  # Drag: the knob's top is at 47; grab it 2 rows down and move 20 rows down.
+  e2e_press "$SLIDER_WINDOW" 7 49
+  e2e_pointer_to "$SLIDER_WINDOW" 7 69
+  e2e_wait_sink_volume 3 "$(e2e_sink_for_offset 28)"
+  e2e_wait_face 3 "$SLIDER_WINDOW" "$(e2e_volume_for_offset 28)" --pressed
+  e2e_release
+  e2e_wait_face 3 "$SLIDER_WINDOW" "$(e2e_volume_for_offset 28)"
+}
+
+# alignf=12 measures xf, yf from the right and bottom screen edges; a close request saves the
+# place the window then has, measured the same way, and keeps the file's other lines.
+case_anchored_close() {
+  e2e_begin
+  e2e_start_host --at 0,0 --size 1024x768
+  e2e_folder $'; quenbrel settings\n[plugin]\nalignf=12\nxf=30\nyf=20\nsx1=2\n[other]\nkey=kept\n'
+  e2e_start_slider
+  e2e_wait_slider_laid_out 5
+  _assert_docked
+  e2e_preview 65535
+  [ "window $GEOM_RX $GEOM_RY 100 14" = "$(cut -d' ' -f1-5 <<<"$PREVIEW_BOUNDS")" ] ||
+    e2e_fail "the slider stands at $GEOM_RX,$GEOM_RY, quenbrel-preview says $PREVIEW_BOUNDS"
+  [ "$GEOM_RX,$GEOM_RY" = 894,734 ] || e2e_fail "the slider stands at $GEOM_RX,$GEOM_RY, not 894,734"
+  e2e_wait_face "$TICK_WAIT" "$SLIDER_WINDOW" 65535
+
+  # A press on the face off the track moves the window: 50 left, 30 up.
+  e2e_press "$SLIDER_WINDOW" 1 1
+  xdotool mousemove --sync $((894 + 1 - 50)) $((734 + 1 - 30))
+  e2e_release
+  e2e_wait_until 3 "the window follows the pointer" _slider_at 844 704
+  e2e_holds_for 1.5 "a tick leaves the moved window where it is" _slider_at 844 704
+
+  "$QUENBREL_SEND_CLOSE" "$SLIDER_WINDOW" || e2e_fail "could not send the close request"
+  e2e_wait_exit "$SLIDER_PID" 5
+  [ "$E2E_EXIT" -eq 0 ] || e2e_fail "the slider ended with status $E2E_EXIT after a close request"
+  [ "$(e2e_ini_value xf),$(e2e_ini_value yf)" = 80,50 ] ||
+    e2e_fail "saved xf,yf $(e2e_ini_value xf),$(e2e_ini_value yf), not 80,50 (1024-100-844, 768-14-704)"
+  local line
+  for line in '; quenbrel settings' '[plugin]' 'alignf=12' 'sx1=2' '[other]' 'key=kept'; do
+    grep -qxF -- "$line" "$SLIDER_DIR/quenbrel.ini" || e2e_fail "the save lost the line \"$line\""
+  done
+}
+
+_slider_at() { e2e_geometry "$SLIDER_WINDOW" && [ "$GEOM_RX,$GEOM_RY" = "$1,$2" ]; }
+
+# alignf 0: the window moved by a press on its face is saved where it stands when SIGTERM ends
+# the program; the volume is not touched by the move.
+case_move_sigterm() {
+  e2e_begin
+  e2e_start_host --at 0,0 --size 1024x768
+  e2e_folder $'[plugin]\nxf=40\nyf=40\n'
+  e2e_start_slider
+  e2e_wait_slider_laid_out 5
+  e2e_set_sink_volume 32768
+  e2e_wait_face "$TICK_WAIT" "$SLIDER_WINDOW" 32768
+
+  e2e_press "$SLIDER_WINDOW" 98 1
+  xdotool mousemove --sync $((40 + 98 + 150)) $((40 + 1 + 100))
+  e2e_release
+  e2e_wait_until 3 "the window follows the pointer" _slider_at 190 140
+  e2e_holds_for 1.5 "the move keeps the volume" _sink_volume_stays "32768 32768"
+
+  kill -TERM "$SLIDER_PID"
+  e2e_wait_exit "$SLIDER_PID" 5
+  [ "$E2E_EXIT" -eq 0 ] || e2e_fail "the slider ended with status $E2E_EXIT on SIGTERM"
+  [ "$(e2e_ini_value xf),$(e2e_ini_value yf)" = 190,140 ] ||
+    e2e_fail "saved xf,yf $(e2e_ini_value xf),$(e2e_ini_value yf), not 190,140"
+}
+
+if [ $# -ne 1 ] || ! declare -F "case_$1" >/dev/null; then
+  echo "usage: $0 CASE   (CASE: $(declare -F | awk '/ case_/ {sub("case_", "", $3); printf "%s ", $3}'))" >&2
+  exit 2
+fi
+"case_$1"
