@@ -4,7 +4,7 @@
 # The program finds the size in QUENBREL_TEST_SCREEN. Exits 77 (skipped) when there is no Xvfb.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../../../scripts/lib/x-server.sh
+# shellcheck source-path=SCRIPTDIR/../../.. source=scripts/lib/x-server.sh
 source "$here/../../../scripts/lib/x-server.sh"
 
 size=${1:?usage: run-with-xvfb.sh WIDTHxHEIGHT PROGRAM [ARGUMENTS...]}

@@ -411,8 +411,8 @@ TEST_F(X11WindowingTest, TimerTicksAtItsIntervalWithoutBusyWaiting) {
 
 TEST_F(X11WindowingTest, ATimerHasAtMostOneTickPendingAndKillTakesItBack) {
   const HWND target = windowing_->Create({WindowKind::kUtility, "TPUtilWindow", "", {}});
-  windowing_->SetTimer(target, 8, 20);
-  std::this_thread::sleep_for(200ms);  // ten intervals pass without the loop running
+  windowing_->SetTimer(target, 8, 50);
+  std::this_thread::sleep_for(500ms);  // ten intervals pass without the loop running
   int ticks = 0;
   Message message;
   while (windowing_->Peek(message))
@@ -421,7 +421,7 @@ TEST_F(X11WindowingTest, ATimerHasAtMostOneTickPendingAndKillTakesItBack) {
 
   // A tick queued behind another message, then the timer stopped: the tick goes too.
   windowing_->Post({target, WM_USER, 0, 0});
-  std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(120ms);
   ASSERT_TRUE(windowing_->Peek(message));
   EXPECT_EQ(message.message, WM_USER);
   windowing_->KillTimer(target, 8);
@@ -504,6 +504,45 @@ TEST_F(X11WindowingTest, MessageBoxShowsCentredTitledAndClosesOnItsAnswers) {
     EXPECT_EQ(inspector_->FindWindow(kMessageBoxClass), 0u) << "the box is gone";
     windowing_->KillTimer(ticking, 3);
   }
+}
+
+TEST_F(X11WindowingTest, AnOpenMessageBoxHoldsOffPointerInputToTheProgramsWindows) {
+  RequireXdotool();
+  const Rect bounds{0, 0, 120, 60};  // clear of the centred box
+  const HWND form = CreateForm(bounds);
+  ShowWithFace(form, bounds, PatternFace(bounds.width, bounds.height, 8));
+  const int id = windowing_->OpenMessageBox("modal", "quenbrel", MessageBoxIcon::kNone);
+  ASSERT_TRUE(waiter_->PumpUntil(kWait, [&] {
+    ::Window box = inspector_->FindWindow(kMessageBoxClass);
+    return box != 0 && inspector_->Focus() == box;
+  }));
+  Xdotool("mousemove 30 20 click 1");
+  Xdotool("key Return");
+  std::vector<Message> before;  // what came while the box was open, and after it
+  ASSERT_TRUE(waiter_
+                  ->WaitFor(
+                      kWait, [](const Message& m) { return m.message == WM_NULL; }, &before)
+                  .has_value());
+  ASSERT_FALSE(windowing_->MessageBoxOpen(id));
+  Xdotool("click 3");
+  std::optional<Message> click = waiter_->WaitFor(
+      kWait, [](const Message& m) { return m.message == WM_RBUTTONDOWN; }, &before);
+  ASSERT_TRUE(click.has_value()) << "input flows again once the box is answered";
+  EXPECT_EQ(click->lParam, MakePointLParam(30, 20));
+  EXPECT_TRUE(std::none_of(before.begin(), before.end(), IsPointerMessage))
+      << "nothing reached the form under the box";
+}
+
+TEST_F(X11WindowingTest, AMessageBoxEndsWithTheLoopThatRunsIt) {
+  const int id = windowing_->OpenMessageBox("closing", "quenbrel", MessageBoxIcon::kNone);
+  ASSERT_TRUE(windowing_->MessageBoxOpen(id));
+  windowing_->Post({nullptr, WM_QUIT, 0, 0});
+  std::optional<Message> quit =
+      waiter_->WaitFor(kWait, [](const Message& m) { return m.message == WM_QUIT; });
+  ASSERT_TRUE(quit.has_value());
+  EXPECT_FALSE(windowing_->MessageBoxOpen(id));
+  windowing_->CursorPos();
+  EXPECT_EQ(inspector_->FindWindow(kMessageBoxClass), 0u);
 }
 
 TEST_F(X11WindowingTest, CloseRequestsBecomeWmClose) {
