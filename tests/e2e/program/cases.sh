@@ -9,6 +9,7 @@
 # the default settings the window is 100x14, the knob 5x11 at top 2, and the track rectangle
 # x 2..96, y 2..13 (vertically 14x100, knob top 95 - offset).
 
+# shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # Timer ticks come once a second; a change shows by the next one, with room for a loaded machine.
@@ -27,6 +28,11 @@ _slider_unmapped() {
   window=$(e2e_slider_window)
   [ -n "$window" ] && e2e_geometry "$window" && [ "$GEOM_MAP" != IsViewable ]
 }
+
+# The slider stands at (X, Y) in its parent.
+_slider_at() { e2e_geometry "$SLIDER_WINDOW" && [ "$GEOM_RX,$GEOM_RY" = "$1,$2" ]; }
+
+_sink_mute_is() { [ "$(e2e_sink_mute)" = "$1" ]; }
 
 _sink_volume_stays() { [ "$(e2e_sink_volume)" = "$1" ]; }
 
@@ -49,7 +55,7 @@ case_no_host() {
   e2e_holds_for 1.5 "exactly one message box while it is open" _one_box_shown
   _slider_unmapped || e2e_fail "the slider's window is shown while the message box is open"
 
-  xdotool key Return
+  _e2e_bounded xdotool key Return
   e2e_wait_until 5 "Return closes the message box" _no_box
   e2e_wait_slider_laid_out 5
   e2e_holds_for 2.5 "no message box after the first one" _no_box
@@ -176,7 +182,8 @@ case_mute_written_back() {
   [ "$(e2e_sink_mute)" = no ] || e2e_fail "pactl did not unmute the sink"
   e2e_pointer_to "$SLIDER_WINDOW" 70 6
   e2e_wait_sink_volume 3 "$(e2e_sink_for_offset 69)"
-  [ "$(e2e_sink_mute)" = yes ] || e2e_fail "a drag step did not write back the mute it read"
+  # The volume is written first, the mute after it.
+  e2e_poll 3 _sink_mute_is yes || e2e_fail "a drag step did not write back the mute it read"
   e2e_release
 
   # Ticks read "unmuted" now. Hold the knob, mute elsewhere, let go and click at once (the next
@@ -188,7 +195,7 @@ case_mute_written_back() {
   e2e_release
   e2e_click "$SLIDER_WINDOW" 20 7
   e2e_wait_sink_volume 3 "$(e2e_sink_for_offset 20)"
-  [ "$(e2e_sink_mute)" = no ] || e2e_fail "a click did not write back the mute the last tick read"
+  e2e_poll 3 _sink_mute_is no || e2e_fail "a click did not write back the mute the last tick read"
 }
 
 # orientation=1: a 14x100 slider; a click at client y sets the volume of offset 95 - y.
@@ -231,6 +238,8 @@ case_anchored_close() {
   e2e_start_slider
   e2e_wait_slider_laid_out 5
   _assert_docked
+  # The tick sizes the window first and then places it.
+  e2e_poll 3 _slider_at 894 734 || true
   e2e_preview 65535
   [ "window $GEOM_RX $GEOM_RY 100 14" = "$(cut -d' ' -f1-5 <<<"$PREVIEW_BOUNDS")" ] ||
     e2e_fail "the slider stands at $GEOM_RX,$GEOM_RY, quenbrel-preview says $PREVIEW_BOUNDS"
@@ -239,12 +248,12 @@ case_anchored_close() {
 
   # A press on the face off the track moves the window: 50 left, 30 up.
   e2e_press "$SLIDER_WINDOW" 1 1
-  xdotool mousemove --sync $((894 + 1 - 50)) $((734 + 1 - 30))
+  _e2e_bounded xdotool mousemove --sync $((894 + 1 - 50)) $((734 + 1 - 30))
   e2e_release
   e2e_wait_until 3 "the window follows the pointer" _slider_at 844 704
   e2e_holds_for 1.5 "a tick leaves the moved window where it is" _slider_at 844 704
 
-  "$QUENBREL_SEND_CLOSE" "$SLIDER_WINDOW" || e2e_fail "could not send the close request"
+  _e2e_bounded "$QUENBREL_SEND_CLOSE" "$SLIDER_WINDOW" || e2e_fail "could not send the close request"
   e2e_wait_exit "$SLIDER_PID" 5
   [ "$E2E_EXIT" -eq 0 ] || e2e_fail "the slider ended with status $E2E_EXIT after a close request"
   [ "$(e2e_ini_value xf),$(e2e_ini_value yf)" = 80,50 ] ||
@@ -254,8 +263,6 @@ case_anchored_close() {
     grep -qxF -- "$line" "$SLIDER_DIR/quenbrel.ini" || e2e_fail "the save lost the line \"$line\""
   done
 }
-
-_slider_at() { e2e_geometry "$SLIDER_WINDOW" && [ "$GEOM_RX,$GEOM_RY" = "$1,$2" ]; }
 
 # alignf 0: the window moved by a press on its face is saved where it stands when SIGTERM ends
 # the program; the volume is not touched by the move.
@@ -269,7 +276,7 @@ case_move_sigterm() {
   e2e_wait_face "$TICK_WAIT" "$SLIDER_WINDOW" 32768
 
   e2e_press "$SLIDER_WINDOW" 98 1
-  xdotool mousemove --sync $((40 + 98 + 150)) $((40 + 1 + 100))
+  _e2e_bounded xdotool mousemove --sync $((40 + 98 + 150)) $((40 + 1 + 100))
   e2e_release
   e2e_wait_until 3 "the window follows the pointer" _slider_at 190 140
   e2e_holds_for 1.5 "the move keeps the volume" _sink_volume_stays "32768 32768"

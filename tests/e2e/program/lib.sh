@@ -34,6 +34,9 @@ HOST_WINDOW=""
 
 # --- Outcome -----------------------------------------------------------------------------------
 
+# A tool call that cannot hang the case: a server that stops answering makes it fail instead.
+_e2e_bounded() { timeout 10 "$@"; }
+
 e2e_log() { echo "[$(date +%T.%N | cut -c1-12)] $*" >&2; }
 
 e2e_fail() {
@@ -150,7 +153,7 @@ e2e_holds_for() {
 
 _e2e_require() {
   local tool
-  for tool in Xvfb pulseaudio pactl xdotool xwininfo import compare; do
+  for tool in Xvfb pulseaudio pactl xdotool xwininfo import compare timeout; do
     command -v "$tool" >/dev/null || e2e_skip "$tool is not installed (scripts/install-packages)"
   done
   for tool in QUENBREL QUENBREL_DEMO_HOST QUENBREL_PREVIEW QUENBREL_SEND_CLOSE; do
@@ -219,7 +222,7 @@ _e2e_gone() { ! _e2e_alive "$1"; }
 
 # e2e_find_windows TITLE CLASS: the ids of every window (at any depth) with that title and class.
 e2e_find_windows() {
-  xwininfo -root -tree 2>/dev/null |
+  _e2e_bounded xwininfo -root -tree 2>/dev/null |
     awk -v title="$1" -v class="$2" '{
       # 0x400002 "TITLE": ("INSTANCE" "CLASS")  WxH+X+Y  +X+Y
       line = $0; sub(/^ */, "", line)
@@ -243,7 +246,7 @@ e2e_message_boxes() { e2e_find_windows quenbrel quenbrel-message; }
 # GEOM_H, GEOM_MAP (IsViewable, IsUnMapped, IsUnviewable) and GEOM_PARENT.
 e2e_geometry() {
   local info
-  info=$(xwininfo -id "$1" -stats -children 2>/dev/null) || return 1
+  info=$(_e2e_bounded xwininfo -id "$1" -stats -children 2>/dev/null) || return 1
   GEOM_X=$(awk -F: '/Absolute upper-left X/ {print $2 + 0}' <<<"$info")
   GEOM_Y=$(awk -F: '/Absolute upper-left Y/ {print $2 + 0}' <<<"$info")
   GEOM_RX=$(awk -F: '/Relative upper-left X/ {print $2 + 0}' <<<"$info")
@@ -255,7 +258,7 @@ e2e_geometry() {
   [ -n "$GEOM_W" ] && [ -n "$GEOM_PARENT" ]
 }
 
-e2e_root_window() { xwininfo -root 2>/dev/null | awk '/Window id:/ {print $4; exit}'; }
+e2e_root_window() { _e2e_bounded xwininfo -root 2>/dev/null | awk '/Window id:/ {print $4; exit}'; }
 
 # Same X window, whatever the spelling (0x400002, 0x0400002).
 e2e_same_window() { [ $(($1)) -eq $(($2)) ]; }
@@ -285,7 +288,7 @@ e2e_preview() {
 # e2e_shot WINDOW FILE: what the screen shows of the window's rectangle, as a PNG.
 e2e_shot() {
   e2e_geometry "$1" || return 1
-  import -window root -crop "${GEOM_W}x${GEOM_H}+${GEOM_X}+${GEOM_Y}" +repage "png:$2" 2>/dev/null
+  _e2e_bounded import -window root -crop "${GEOM_W}x${GEOM_H}+${GEOM_X}+${GEOM_Y}" +repage "png:$2" 2>/dev/null
 }
 
 # e2e_face_is WINDOW VOLUME [--pressed]: the window shows, pixel for pixel, what quenbrel-preview
@@ -296,7 +299,7 @@ e2e_face_is() {
   PREVIEW_FILE="$E2E_WORK/preview-$volume${pressed:+-pressed}.bmp"
   e2e_shot "$window" "$shot" || return 1
   # compare prints the count of differing pixels; different sizes are an error.
-  E2E_DIFFERENCES=$(compare -metric AE "$shot" "$PREVIEW_FILE" null: 2>&1) || true
+  E2E_DIFFERENCES=$(_e2e_bounded compare -metric AE "$shot" "$PREVIEW_FILE" null: 2>&1) || true
   [ "$E2E_DIFFERENCES" = 0 ]
 }
 
@@ -317,34 +320,34 @@ e2e_wait_face() {
 # e2e_pointer_to WINDOW X Y: the pointer to the window's client point (X, Y).
 e2e_pointer_to() {
   e2e_geometry "$1" || e2e_fail "window $1 is gone"
-  xdotool mousemove --sync $((GEOM_X + $2)) $((GEOM_Y + $3))
+  _e2e_bounded xdotool mousemove --sync $((GEOM_X + $2)) $((GEOM_Y + $3))
 }
 
 e2e_click() {
   e2e_pointer_to "$@"
-  xdotool click 1
+  _e2e_bounded xdotool click 1
 }
 
 e2e_press() {
   e2e_pointer_to "$@"
-  xdotool mousedown 1
+  _e2e_bounded xdotool mousedown 1
 }
 
-e2e_release() { xdotool mouseup 1; }
+e2e_release() { _e2e_bounded xdotool mouseup 1; }
 
 # --- Sound server ------------------------------------------------------------------------------
 
 # The default sink's two channel volumes, "LEFT RIGHT", as the server's raw values.
 e2e_sink_volume() {
-  pactl get-sink-volume @DEFAULT_SINK@ |
+  _e2e_bounded pactl get-sink-volume @DEFAULT_SINK@ |
     sed -n -e 's/.*front-left: *\([0-9]*\) .*front-right: *\([0-9]*\) .*/\1 \2/p' | head -n 1
 }
 
-e2e_sink_mute() { pactl get-sink-mute @DEFAULT_SINK@ | awk '{print $2}'; }
+e2e_sink_mute() { _e2e_bounded pactl get-sink-mute @DEFAULT_SINK@ | awk '{print $2}'; }
 
-e2e_set_sink_volume() { pactl set-sink-volume @DEFAULT_SINK@ "$@"; }
+e2e_set_sink_volume() { _e2e_bounded pactl set-sink-volume @DEFAULT_SINK@ "$@"; }
 
-e2e_set_sink_mute() { pactl set-sink-mute @DEFAULT_SINK@ "$1"; }
+e2e_set_sink_mute() { _e2e_bounded pactl set-sink-mute @DEFAULT_SINK@ "$1"; }
 
 _e2e_sink_volume_is() { [ "$(e2e_sink_volume)" = "$1" ]; }
 
