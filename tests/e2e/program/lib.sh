@@ -31,6 +31,12 @@ SLIDER_PID=""
 SLIDER_DIR=""
 HOST_PID=""
 HOST_WINDOW=""
+SLIDER_WINDOW=""
+PREVIEW_FILE=""
+PREVIEW_BOUNDS=""
+E2E_DIFFERENCES=""
+E2E_EXIT=""
+GEOM_X="" GEOM_Y="" GEOM_RX="" GEOM_RY="" GEOM_W="" GEOM_H="" GEOM_MAP="" GEOM_PARENT=""
 
 # --- Outcome -----------------------------------------------------------------------------------
 
