@@ -31,7 +31,7 @@ std::string Quote(const std::string& word) {
 // ---- Processes ----
 
 std::unique_ptr<ChildProcess> ChildProcess::Spawn(const std::vector<std::string>& argv,
-                                                  std::string* error, int keepFd) {
+                                                  std::string* error) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -40,7 +40,6 @@ std::unique_ptr<ChildProcess> ChildProcess::Spawn(const std::vector<std::string>
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
-  (void)keepFd;  // inherited as it is: it is made without FD_CLOEXEC
   pid_t pid = 0;
   const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -87,7 +86,7 @@ std::unique_ptr<PrivateXServer> PrivateXServer::Start(const std::string& size, s
   std::unique_ptr<ChildProcess> process =
       ChildProcess::Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
                            size + "x24", "+extension", "RANDR", "-nolisten", "tcp", "-noreset"},
-                          error, fds[1]);
+                          error);
   close(fds[1]);
   std::string number;
   pollfd ready{fds[0], POLLIN, 0};

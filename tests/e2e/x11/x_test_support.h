@@ -25,9 +25,9 @@ namespace quenbrel::testing {
 class ChildProcess {
  public:
   // Starts argv[0] (looked up in PATH) with its output sent to /dev/null; nullptr with *error when
-  // it cannot be started. keepFd: a descriptor the child inherits (-1 for none).
+  // it cannot be started. The child inherits the descriptors that are not close-on-exec.
   static std::unique_ptr<ChildProcess> Spawn(const std::vector<std::string>& argv,
-                                             std::string* error, int keepFd = -1);
+                                             std::string* error);
   // Ends the process by its pid (SIGKILL) if it still runs, and reaps it.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
