@@ -40,7 +40,7 @@ class Windowing {
   virtual ~Windowing() = default;
 
   // Windows. Handles are never 0 and are not reused while the backend lives.
-  virtual HWND Create(const WindowSpec& spec) = 0;
+  virtual HWND Create(const WindowSpec& request) = 0;
   virtual void Destroy(HWND window) = 0;
   virtual void SetBounds(HWND window, Rect bounds) = 0;
   // Shows or hides a window. For the application window, hiding removes the taskbar entry

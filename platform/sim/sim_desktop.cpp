@@ -43,16 +43,16 @@ std::vector<const SimDesktop::Window*> SimDesktop::Windows() const {
   return all;
 }
 
-HWND SimDesktop::Create(const WindowSpec& spec) {
+HWND SimDesktop::Create(const WindowSpec& request) {
   HWND handle = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(nextHandle_++));
   Window window;
   window.handle = handle;
-  window.kind = spec.kind;
-  window.className = spec.className;
-  window.title = spec.title;
-  window.bounds = spec.kind == WindowKind::kTopLevel ? spec.bounds : Rect{};
+  window.kind = request.kind;
+  window.className = request.className;
+  window.title = request.title;
+  window.bounds = request.kind == WindowKind::kTopLevel ? request.bounds : Rect{};
   // The application window carries the taskbar entry until it is hidden.
-  window.visible = spec.kind == WindowKind::kApplication;
+  window.visible = request.kind == WindowKind::kApplication;
   windows_[Key(handle)] = window;
   zOrder_.push_back(handle);
   return handle;

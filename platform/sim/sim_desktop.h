@@ -51,7 +51,7 @@ class SimDesktop : public Windowing {
   explicit SimDesktop(Size screen = {1024, 768});
 
   // Windowing.
-  HWND Create(const WindowSpec& spec) override;
+  HWND Create(const WindowSpec& request) override;
   void Destroy(HWND window) override;
   void SetBounds(HWND window, Rect bounds) override;
   void Show(HWND window, bool visible) override;

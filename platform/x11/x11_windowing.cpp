@@ -80,7 +80,7 @@ class X11Windowing final : public Windowing {
   X11Windowing(const X11Windowing&) = delete;
   X11Windowing& operator=(const X11Windowing&) = delete;
 
-  HWND Create(const WindowSpec& spec) override;
+  HWND Create(const WindowSpec& request) override;
   void Destroy(HWND window) override;
   void SetBounds(HWND window, Rect bounds) override;
   void Show(HWND window, bool visible) override;
@@ -196,14 +196,14 @@ void X11Windowing::Flush() {
   if (Display* display = connection_->XDisplay()) XFlush(display);
 }
 
-HWND X11Windowing::Create(const WindowSpec& spec) {
+HWND X11Windowing::Create(const WindowSpec& request) {
   WindowRecord record;
-  record.kind = spec.kind;
-  record.bounds = spec.bounds;
+  record.kind = request.kind;
+  record.bounds = request.bounds;
   Display* display = connection_->XDisplay();
-  if (spec.kind != WindowKind::kTopLevel || display == nullptr) return AddRecord(std::move(record));
+  if (request.kind != WindowKind::kTopLevel || display == nullptr) return AddRecord(std::move(record));
 
-  const XGeometry geometry = ToXGeometry(spec.bounds);
+  const XGeometry geometry = ToXGeometry(request.bounds);
   XSetWindowAttributes attributes{};
   attributes.event_mask = kWindowEventMask;
   attributes.bit_gravity = NorthWestGravity;
@@ -213,8 +213,8 @@ HWND X11Windowing::Create(const WindowSpec& spec) {
                              geometry.height, 0, CopyFromParent, InputOutput, CopyFromParent,
                              CWEventMask | CWBitGravity | CWBorderPixel, &attributes);
   const X11Atoms& atoms = connection_->Atoms();
-  SetWindowClass(display, record.xid, instance_, spec.className);
-  SetWindowTitle(display, atoms, record.xid, spec.title);
+  SetWindowClass(display, record.xid, instance_, request.className);
+  SetWindowTitle(display, atoms, record.xid, request.title);
   SetNoDecorations(display, atoms, record.xid);
   SetDeleteWindowProtocol(display, atoms, record.xid);
   SetProcessId(display, atoms, record.xid);

@@ -85,8 +85,8 @@ class LoggingMultimedia : public platform::SimMultimedia {
 class LoggingDesktop : public platform::SimDesktop {
  public:
   explicit LoggingDesktop(EventLog& log) : log_(log) {}
-  HWND Create(const platform::WindowSpec& spec) override {
-    HWND window = SimDesktop::Create(spec);
+  HWND Create(const platform::WindowSpec& request) override {
+    HWND window = SimDesktop::Create(request);
     log_.push_back("create " + Name(window));
     return window;
   }
