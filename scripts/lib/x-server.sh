@@ -14,33 +14,14 @@
 #   x-server.sh start [WIDTHxHEIGHT] DIR   prints "PID DISPLAY" on one line
 #   x-server.sh stop PID [DIR]
 
-# True while the process exists and is not a zombie waiting to be reaped.
-_x_server_alive() {
-  local pid=$1 state
-  [ -r "/proc/$pid/stat" ] || return 1
-  state=$(sed -e 's/^.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f1)
-  [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
-}
+# shellcheck source=processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
 
 x_server_stop() {
-  local pid=${1:?x_server_stop needs a pid} dir=${2:-} i
-  if _x_server_alive "$pid"; then
-    kill -TERM "$pid" 2>/dev/null || true
-    for ((i = 0; i < 50; i++)); do
-      _x_server_alive "$pid" || break
-      sleep 0.1
-    done
-    if _x_server_alive "$pid"; then
-      kill -KILL "$pid" 2>/dev/null || true
-      for ((i = 0; i < 20; i++)); do
-        _x_server_alive "$pid" || break
-        sleep 0.1
-      done
-    fi
-  fi
-  wait "$pid" 2>/dev/null || true  # reaps it where it is this shell's child
+  local pid=${1:?x_server_stop needs a pid} dir=${2:-} status=0
+  process_end "$pid" || status=1
   if [ -n "$dir" ] && [ -d "$dir" ]; then rm -rf -- "$dir"; fi
-  ! _x_server_alive "$pid"
+  return "$status"
 }
 
 x_server_start() {
@@ -73,7 +54,7 @@ x_server_start() {
       echo "$DISPLAY"
       return 0
     fi
-    _x_server_alive "$pid" || break
+    process_alive "$pid" || break
     sleep 0.05
   done
   echo "x-server: Xvfb did not come up; its log:" >&2

@@ -56,33 +56,6 @@ e2e_skip() {
   exit "$E2E_SKIP"
 }
 
-_e2e_alive() {
-  local pid=$1 state
-  [ -r "/proc/$pid/stat" ] || return 1
-  state=$(sed -e 's/^.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f1)
-  [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
-}
-
-# Ends one process of ours: TERM, then KILL after a bounded wait; reaps it.
-_e2e_end_pid() {
-  local pid=$1 i
-  if _e2e_alive "$pid"; then
-    kill -TERM "$pid" 2>/dev/null || true
-    for ((i = 0; i < 30; i++)); do
-      _e2e_alive "$pid" || break
-      sleep 0.1
-    done
-    if _e2e_alive "$pid"; then
-      kill -KILL "$pid" 2>/dev/null || true
-      for ((i = 0; i < 20; i++)); do
-        _e2e_alive "$pid" || break
-        sleep 0.1
-      done
-    fi
-  fi
-  wait "$pid" 2>/dev/null || true
-}
-
 _e2e_forget_pid() {
   local pid=$1 kept=() p
   for p in "${E2E_PIDS[@]}"; do [ "$p" = "$pid" ] || kept+=("$p"); done
@@ -93,7 +66,7 @@ e2e_end() {
   local status=$? i file
   trap - EXIT
   set +e
-  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do _e2e_end_pid "${E2E_PIDS[i]}"; done
+  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do process_end "${E2E_PIDS[i]}"; done
   [ -n "$E2E_PULSE_PID" ] && pulse_server_stop "$E2E_PULSE_PID" >/dev/null 2>&1
   [ -n "$E2E_X_PID" ] && x_server_stop "$E2E_X_PID" >/dev/null 2>&1
   if [ "$status" -ne 0 ] && [ "$status" -ne "$E2E_SKIP" ] && [ -n "$E2E_WORK" ]; then
@@ -222,7 +195,7 @@ e2e_wait_exit() {
   _e2e_forget_pid "$pid"
 }
 
-_e2e_gone() { ! _e2e_alive "$1"; }
+_e2e_gone() { ! process_alive "$1"; }
 
 # --- Windows -----------------------------------------------------------------------------------
 
