@@ -12,6 +12,7 @@
 #include "framework/exception.h"
 #include "framework/form_resource.h"
 #include "framework/stored_properties.h"
+#include "resources/form_tform1.h"
 
 namespace quenbrel::testing {
 namespace {
@@ -231,15 +232,14 @@ TEST_F(SettingsTest, AFailedAllocationKeepsWhatWasAllocatedAndTheNextRebuildRele
   EXPECT_EQ(memory.live.size(), 13u);
 }
 
-// The stored properties of the plug-in form's am1, as its form resource holds them.
-constexpr std::string_view kStoredAm1 = R"(object am1: TAudio
-  Player.Channels = Stereo
-  Recorder.Channels = Stereo
-  Recorder.TrigLevel = 0
-  Recorder.Triggered = False
-  Version = '4.1 (32bit)'
-end
-)";
+// The stored properties of the plug-in form's am1, from its form resource.
+std::vector<StoredProperty> StoredAm1() {
+  for (const StoredObject& child : ParseFormResource(FormResourceTForm1()).children) {
+    if (child.name == "am1") return child.properties;
+  }
+  ADD_FAILURE() << "the form resource has no am1";
+  return {};
+}
 
 TEST_F(AudioTest, LoadingAm1MakesBothSidesStereoAndRebuildsTheirBuffersWithoutAnyWaveDevice) {
   TAudio& audio = CreateAudio();
@@ -248,7 +248,7 @@ TEST_F(AudioTest, LoadingAm1MakesBothSidesStereoAndRebuildsTheirBuffersWithoutAn
   audio.Recorder().Triggered = true;
   memory.granted.clear();
 
-  ApplyStoredProperties(audio, "am1", ParseFormResource(kStoredAm1).properties);
+  ApplyStoredProperties(audio, "am1", StoredAm1());
 
   for (const TAudioSettings* side : {static_cast<const TAudioSettings*>(&audio.Player()),
                                      static_cast<const TAudioSettings*>(&audio.Recorder())}) {
