@@ -15,17 +15,20 @@
 
 int main(int argc, char**) {
   if (argc > 1) {
-    std::fprintf(stderr, "quenbrel takes no arguments; its settings are in quenbrel.ini beside it.\n");
+    std::fprintf(stderr,
+                 "quenbrel takes no arguments; its settings are in quenbrel.ini beside it.\n");
     return 2;
   }
   std::string error;
-  std::unique_ptr<quenbrel::platform::Windowing> windowing = quenbrel::platform::CreateX11Windowing(&error);
+  std::unique_ptr<quenbrel::platform::Windowing> windowing =
+      quenbrel::platform::CreateX11Windowing(&error);
   if (!windowing) {
     std::fprintf(stderr, "quenbrel: %s\n", error.c_str());
     return 1;
   }
   // Without a sound server the mixer reports no device, and the slider runs without volume.
-  std::unique_ptr<quenbrel::platform::Multimedia> multimedia = quenbrel::platform::CreatePulseMultimedia();
+  std::unique_ptr<quenbrel::platform::Multimedia> multimedia =
+      quenbrel::platform::CreatePulseMultimedia();
   int status = 1;
   {
     quenbrel::platform::ScopedBackends backends{{windowing.get(), multimedia.get()}};

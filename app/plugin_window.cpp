@@ -9,9 +9,9 @@
 #include "framework/dialogs.h"
 #include "framework/exception.h"
 #include "framework/form_loader.h"
-#include "framework/stored_properties.h"
 #include "framework/message_loop.h"
 #include "framework/screen.h"
+#include "framework/stored_properties.h"
 #include "resources/form_tform1.h"
 
 namespace quenbrel {
@@ -31,7 +31,8 @@ platform::Windowing* WindowSystem() {
 
 }  // namespace
 
-TForm1::TForm1(std::function<std::string()> executableFolder) : executableFolder_(std::move(executableFolder)) {
+TForm1::TForm1(std::function<std::string()> executableFolder)
+    : executableFolder_(std::move(executableFolder)) {
   using std::placeholders::_1;
   using std::placeholders::_2;
   using std::placeholders::_3;
@@ -53,8 +54,7 @@ TForm1::TForm1(std::function<std::string()> executableFolder) : executableFolder
         if (className == "TAudio") return &CreateComponent<TAudio>(form);
         return nullptr;
       },
-      methods,
-      SetPublishedProperty);
+      methods, SetPublishedProperty);
   img1 = dynamic_cast<TImage*>(FindComponent(*this, "img1"));
   img2 = dynamic_cast<TImage*>(FindComponent(*this, "img2"));
   tmr1 = dynamic_cast<TTimer*>(FindComponent(*this, "tmr1"));
@@ -82,8 +82,10 @@ Point TForm1::CursorClientPos() const {
   if (windowing == nullptr) return {};
   Point cursor = windowing->CursorPos();
   Point origin = ClientOrigin();
-  return {static_cast<std::int32_t>(static_cast<std::uint32_t>(cursor.x) - static_cast<std::uint32_t>(origin.x)),
-          static_cast<std::int32_t>(static_cast<std::uint32_t>(cursor.y) - static_cast<std::uint32_t>(origin.y))};
+  return {static_cast<std::int32_t>(static_cast<std::uint32_t>(cursor.x) -
+                                    static_cast<std::uint32_t>(origin.x)),
+          static_cast<std::int32_t>(static_cast<std::uint32_t>(cursor.y) -
+                                    static_cast<std::uint32_t>(origin.y))};
 }
 
 void TForm1::FormCreate(TComponent&) {
@@ -119,12 +121,14 @@ void TForm1::tmr1Timer(TComponent&) {
   // One variable for both channels: the knob shows the right channel, which is written last.
   std::uint16_t volume = lastVolume_;
   std::uint8_t flags = 0;
-  if (am1 != nullptr) am1->Mixer().GetVolume(kMasterDestination, kMasterSource, volume, volume, lastMute_, flags);
+  if (am1 != nullptr)
+    am1->Mixer().GetVolume(kMasterDestination, kMasterSource, volume, volume, lastMute_, flags);
   lastVolume_ = volume;
 
   const SliderMetrics metrics = Metrics();
   if (metrics.HasSlider()) {
-    const std::int32_t edge = LeadingEdgeForTrackOffset(metrics, Height(), KnobOffsetForVolume(metrics, volume));
+    const std::int32_t edge =
+        LeadingEdgeForTrackOffset(metrics, Height(), KnobOffsetForVolume(metrics, volume));
     const std::int32_t knobEdge = metrics.Horizontal() ? img2->Left() : img2->Top();
     // The first tick lays the slider out in any case, so that a press on the track before it
     // cannot leave the window at its designed size.
@@ -194,8 +198,10 @@ LRESULT TForm1::WMNCHitTest(Point screen) {
   LRESULT answer = DefaultHitTest(screen);
   if (answer != HTCLIENT) return answer;
   const Point origin = ClientOrigin();
-  const Point client{static_cast<std::int32_t>(static_cast<std::uint32_t>(screen.x) - static_cast<std::uint32_t>(origin.x)),
-                     static_cast<std::int32_t>(static_cast<std::uint32_t>(screen.y) - static_cast<std::uint32_t>(origin.y))};
+  const Point client{static_cast<std::int32_t>(static_cast<std::uint32_t>(screen.x) -
+                                               static_cast<std::uint32_t>(origin.x)),
+                     static_cast<std::int32_t>(static_cast<std::uint32_t>(screen.y) -
+                                               static_cast<std::uint32_t>(origin.y))};
   const SliderMetrics metrics = Metrics();
   const bool onKnob = img2->Visible() && img2->BoundsRect().Contains(client);
   // Presses on the track and on the knob reach the controls; the rest of the face moves the

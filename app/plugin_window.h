@@ -36,10 +36,13 @@ class TForm1 : public TForm {
   void FormShow(TComponent& Sender);
   void FormDestroy(TComponent& Sender);
   void tmr1Timer(TComponent& Sender);
-  void img2MouseDown(TComponent& Sender, TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
+  void img2MouseDown(TComponent& Sender, TMouseButton Button, TShiftState Shift, std::int32_t X,
+                     std::int32_t Y);
   void img2MouseMove(TComponent& Sender, TShiftState Shift, std::int32_t X, std::int32_t Y);
-  void img2MouseUp(TComponent& Sender, TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
-  void img1MouseDown(TComponent& Sender, TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
+  void img2MouseUp(TComponent& Sender, TMouseButton Button, TShiftState Shift, std::int32_t X,
+                   std::int32_t Y);
+  void img1MouseDown(TComponent& Sender, TMouseButton Button, TShiftState Shift, std::int32_t X,
+                     std::int32_t Y);
 
   const Settings& PluginSettings() const { return settings_; }
   const SkinBitmaps& Skins() const { return skins_; }

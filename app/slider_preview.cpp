@@ -5,8 +5,8 @@
 namespace quenbrel {
 
 AnchoredBounds PlaceAnchored(const Settings& settings, TControl& window, Size screen) {
-  const AnchoredBounds place =
-      ComputeAnchoredBounds(settings.xf, settings.yf, window.Width(), window.Height(), screen, settings.alignf);
+  const AnchoredBounds place = ComputeAnchoredBounds(settings.xf, settings.yf, window.Width(),
+                                                     window.Height(), screen, settings.alignf);
   window.SetWidth(place.width);
   window.SetHeight(place.height);
   window.SetLeft(place.left);

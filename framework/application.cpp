@@ -7,7 +7,8 @@ namespace quenbrel {
 
 TApplication* Application = nullptr;
 
-TApplication::TApplication(platform::Windowing& windowing) : loop_(windowing), previous_(Application) {
+TApplication::TApplication(platform::Windowing& windowing)
+    : loop_(windowing), previous_(Application) {
   Application = this;
   handle_ = windowing.Create({platform::WindowKind::kApplication, "TApplication", "", {}});
   loop_.SetExceptionHandler([this](const std::exception& error) { ShowException(error); });

@@ -30,8 +30,9 @@ void TComponent::Free() {
     return;
   }
   TComponent* owner = owner_;
-  auto found = std::find_if(owner->components_.begin(), owner->components_.end(),
-                            [this](const std::unique_ptr<TComponent>& c) { return c.get() == this; });
+  auto found =
+      std::find_if(owner->components_.begin(), owner->components_.end(),
+                   [this](const std::unique_ptr<TComponent>& c) { return c.get() == this; });
   if (found == owner->components_.end()) return;
   std::unique_ptr<TComponent> self = std::move(*found);
   owner->components_.erase(found);

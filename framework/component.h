@@ -30,7 +30,9 @@ class TComponent : public TPersistent {
   void SetName(std::string name) { name_ = std::move(name); }
 
   int ComponentCount() const { return static_cast<int>(components_.size()); }
-  TComponent* Components(int index) const { return components_[static_cast<std::size_t>(index)].get(); }
+  TComponent* Components(int index) const {
+    return components_[static_cast<std::size_t>(index)].get();
+  }
 
   // Takes ownership of a component; the owner frees it when the owner goes.
   void InsertComponent(std::unique_ptr<TComponent> component);

@@ -5,7 +5,8 @@
 namespace quenbrel {
 
 void ShowMessage(std::string_view text) {
-  RunMessageBox(text, Application != nullptr ? Application->Title() : "", platform::MessageBoxIcon::kNone);
+  RunMessageBox(text, Application != nullptr ? Application->Title() : "",
+                platform::MessageBoxIcon::kNone);
 }
 
 void RunMessageBox(std::string_view text, std::string_view caption, platform::MessageBoxIcon icon) {

@@ -146,7 +146,8 @@ void TForm::RepaintNow() {
 
 void TForm::RealignChildren() {
   for (int i = 0; i < ControlCount(); ++i) {
-    if (auto* image = dynamic_cast<TImage*>(Controls(i)); image != nullptr && image->Align() == TAlign::alClient)
+    if (auto* image = dynamic_cast<TImage*>(Controls(i));
+        image != nullptr && image->Align() == TAlign::alClient)
       image->SetBounds(0, 0, ClientWidth(), ClientHeight());
   }
 }
@@ -165,7 +166,9 @@ LRESULT TForm::DefaultHitTest(Point screen) const {
   return window.Contains(screen) ? HTCLIENT : HTNOWHERE;
 }
 
-LRESULT TForm::Perform(UINT message, WPARAM wParam, LPARAM lParam) { return WndProc(message, wParam, lParam); }
+LRESULT TForm::Perform(UINT message, WPARAM wParam, LPARAM lParam) {
+  return WndProc(message, wParam, lParam);
+}
 
 LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   Point client{PointLParamX(lParam), PointLParamY(lParam)};
@@ -199,7 +202,8 @@ void TForm::PointerDown(UINT message, WPARAM keys, Point client) {
   if (windowing == nullptr) return;
   if (!movingWindow_ && pointerOwner_ == nullptr) {
     Point origin = ClientOrigin();
-    Point screen{Wrapped(std::int64_t{origin.x} + client.x), Wrapped(std::int64_t{origin.y} + client.y)};
+    Point screen{Wrapped(std::int64_t{origin.x} + client.x),
+                 Wrapped(std::int64_t{origin.y} + client.y)};
     // The hit test goes through the window procedure, where a derived form may answer it.
     if (WndProc(WM_NCHITTEST, 0, MakePointLParam(screen.x, screen.y)) == HTCAPTION) {
       movingWindow_ = true;
@@ -217,7 +221,8 @@ void TForm::PointerDown(UINT message, WPARAM keys, Point client) {
   windowing->SetCapture(handle_);
   if (auto* image = dynamic_cast<TImage*>(target); image != nullptr && image->OnMouseDown) {
     TMouseEvent handler = image->OnMouseDown;
-    handler(*image, ButtonOf(message), ShiftOf(keys), client.x - image->Left(), client.y - image->Top());
+    handler(*image, ButtonOf(message), ShiftOf(keys), client.x - image->Left(),
+            client.y - image->Top());
   }
 }
 
@@ -227,7 +232,8 @@ void TForm::PointerMove(WPARAM keys, Point client) {
   if (movingWindow_) {
     Point cursor = windowing->CursorPos();
     SetBounds(Wrapped(std::int64_t{moveStartPosition_.x} + cursor.x - moveStartCursor_.x),
-              Wrapped(std::int64_t{moveStartPosition_.y} + cursor.y - moveStartCursor_.y), Width(), Height());
+              Wrapped(std::int64_t{moveStartPosition_.y} + cursor.y - moveStartCursor_.y), Width(),
+              Height());
     return;
   }
   TControl* target = pointerOwner_ != nullptr ? pointerOwner_ : ControlAt(client);
@@ -247,7 +253,8 @@ void TForm::PointerUp(UINT message, WPARAM keys, Point client) {
   if (lastButton) ReleasePointer();
   if (auto* image = dynamic_cast<TImage*>(target); image != nullptr && image->OnMouseUp) {
     TMouseEvent handler = image->OnMouseUp;
-    handler(*image, ButtonOf(message), ShiftOf(keys), client.x - image->Left(), client.y - image->Top());
+    handler(*image, ButtonOf(message), ShiftOf(keys), client.x - image->Left(),
+            client.y - image->Top());
   }
 }
 

@@ -22,51 +22,82 @@ TColor ColorValue(const StoredProperty& property) {
 }
 
 bool SetControlProperty(TControl& control, const StoredProperty& property) {
-  if (property.name == "Left") control.SetLeft(property.AsInteger());
-  else if (property.name == "Top") control.SetTop(property.AsInteger());
-  else if (property.name == "Width") control.SetWidth(property.AsInteger());
-  else if (property.name == "Height") control.SetHeight(property.AsInteger());
-  else if (property.name == "Visible") control.SetVisible(property.AsBoolean());
-  else return false;
+  if (property.name == "Left")
+    control.SetLeft(property.AsInteger());
+  else if (property.name == "Top")
+    control.SetTop(property.AsInteger());
+  else if (property.name == "Width")
+    control.SetWidth(property.AsInteger());
+  else if (property.name == "Height")
+    control.SetHeight(property.AsInteger());
+  else if (property.name == "Visible")
+    control.SetVisible(property.AsBoolean());
+  else
+    return false;
   return true;
 }
 
 bool SetFormProperty(TForm& form, const StoredProperty& property, const FormMethods& methods) {
-  if (property.name == "Caption") form.SetCaption(property.value);
-  else if (property.name == "ClientWidth") form.SetClientWidth(property.AsInteger());
-  else if (property.name == "ClientHeight") form.SetClientHeight(property.AsInteger());
-  else if (property.name == "Color") form.SetColor(ColorValue(property));
+  if (property.name == "Caption")
+    form.SetCaption(property.value);
+  else if (property.name == "ClientWidth")
+    form.SetClientWidth(property.AsInteger());
+  else if (property.name == "ClientHeight")
+    form.SetClientHeight(property.AsInteger());
+  else if (property.name == "Color")
+    form.SetColor(ColorValue(property));
   else if (property.name == "BorderStyle") {
-    if (property.value == "bsNone") form.SetBorderStyle(TFormBorderStyle::bsNone);
-    else if (property.value == "bsSingle") form.SetBorderStyle(TFormBorderStyle::bsSingle);
-    else if (property.value == "bsSizeable") form.SetBorderStyle(TFormBorderStyle::bsSizeable);
-    else throw Exception("Unknown BorderStyle " + property.value);
-  } else if (property.name == "OnCreate") form.OnCreate = Method(methods.notify, property);
-  else if (property.name == "OnShow") form.OnShow = Method(methods.notify, property);
-  else if (property.name == "OnDestroy") form.OnDestroy = Method(methods.notify, property);
-  else return SetControlProperty(form, property);
+    if (property.value == "bsNone")
+      form.SetBorderStyle(TFormBorderStyle::bsNone);
+    else if (property.value == "bsSingle")
+      form.SetBorderStyle(TFormBorderStyle::bsSingle);
+    else if (property.value == "bsSizeable")
+      form.SetBorderStyle(TFormBorderStyle::bsSizeable);
+    else
+      throw Exception("Unknown BorderStyle " + property.value);
+  } else if (property.name == "OnCreate")
+    form.OnCreate = Method(methods.notify, property);
+  else if (property.name == "OnShow")
+    form.OnShow = Method(methods.notify, property);
+  else if (property.name == "OnDestroy")
+    form.OnDestroy = Method(methods.notify, property);
+  else
+    return SetControlProperty(form, property);
   return true;
 }
 
 bool SetImageProperty(TImage& image, const StoredProperty& property, const FormMethods& methods) {
-  if (property.name == "AutoSize") image.SetAutoSize(property.AsBoolean());
-  else if (property.name == "Transparent") image.SetTransparent(property.AsBoolean());
+  if (property.name == "AutoSize")
+    image.SetAutoSize(property.AsBoolean());
+  else if (property.name == "Transparent")
+    image.SetTransparent(property.AsBoolean());
   else if (property.name == "Align") {
-    if (property.value == "alClient") image.SetAlign(TAlign::alClient);
-    else if (property.value == "alNone") image.SetAlign(TAlign::alNone);
-    else throw Exception("Unknown Align " + property.value);
-  } else if (property.name == "OnMouseDown") image.OnMouseDown = Method(methods.mouse, property);
-  else if (property.name == "OnMouseUp") image.OnMouseUp = Method(methods.mouse, property);
-  else if (property.name == "OnMouseMove") image.OnMouseMove = Method(methods.mouseMove, property);
-  else return SetControlProperty(image, property);
+    if (property.value == "alClient")
+      image.SetAlign(TAlign::alClient);
+    else if (property.value == "alNone")
+      image.SetAlign(TAlign::alNone);
+    else
+      throw Exception("Unknown Align " + property.value);
+  } else if (property.name == "OnMouseDown")
+    image.OnMouseDown = Method(methods.mouse, property);
+  else if (property.name == "OnMouseUp")
+    image.OnMouseUp = Method(methods.mouse, property);
+  else if (property.name == "OnMouseMove")
+    image.OnMouseMove = Method(methods.mouseMove, property);
+  else
+    return SetControlProperty(image, property);
   return true;
 }
 
 bool SetTimerProperty(TTimer& timer, const StoredProperty& property, const FormMethods& methods) {
-  if (property.name == "Enabled") timer.SetEnabled(property.AsBoolean());
-  else if (property.name == "Interval") timer.SetInterval(static_cast<std::uint32_t>(property.AsInteger()));
-  else if (property.name == "OnTimer") timer.SetOnTimer(Method(methods.notify, property));
-  else return false;
+  if (property.name == "Enabled")
+    timer.SetEnabled(property.AsBoolean());
+  else if (property.name == "Interval")
+    timer.SetInterval(static_cast<std::uint32_t>(property.AsInteger()));
+  else if (property.name == "OnTimer")
+    timer.SetOnTimer(Method(methods.notify, property));
+  else
+    return false;
   return true;
 }
 
@@ -89,7 +120,8 @@ void LoadForm(TForm& form, const StoredObject& resource, const ComponentFactory&
               const FormMethods& methods, const PropertySetter& setOtherProperty) {
   form.SetName(resource.name);
   for (const StoredProperty& property : resource.properties) {
-    if (!SetFormProperty(form, property, methods) && !(setOtherProperty && setOtherProperty(form, property)))
+    if (!SetFormProperty(form, property, methods) &&
+        !(setOtherProperty && setOtherProperty(form, property)))
       throw Exception("Unknown property " + property.name + " of " + resource.name);
   }
   for (const StoredObject& child : resource.children) {
@@ -100,9 +132,12 @@ void LoadForm(TForm& form, const StoredObject& resource, const ComponentFactory&
     if (auto* control = dynamic_cast<TControl*>(component)) control->SetParent(&form);
     for (const StoredProperty& property : child.properties) {
       bool known = false;
-      if (auto* image = dynamic_cast<TImage*>(component)) known = SetImageProperty(*image, property, methods);
-      else if (auto* timer = dynamic_cast<TTimer*>(component)) known = SetTimerProperty(*timer, property, methods);
-      else if (auto* control = dynamic_cast<TControl*>(component)) known = SetControlProperty(*control, property);
+      if (auto* image = dynamic_cast<TImage*>(component))
+        known = SetImageProperty(*image, property, methods);
+      else if (auto* timer = dynamic_cast<TTimer*>(component))
+        known = SetTimerProperty(*timer, property, methods);
+      else if (auto* control = dynamic_cast<TControl*>(component))
+        known = SetControlProperty(*control, property);
       if (!known && !(setOtherProperty && setOtherProperty(*component, property)))
         throw Exception("Unknown property " + property.name + " of " + child.name);
     }

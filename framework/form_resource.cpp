@@ -9,8 +9,10 @@ namespace quenbrel {
 namespace {
 
 std::string_view Trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+    text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+    text.remove_suffix(1);
   return text;
 }
 
@@ -39,7 +41,8 @@ std::int32_t StoredProperty::AsInteger() const {
   const char* begin = this->value.data();
   const char* end = begin + this->value.size();
   auto [ptr, error] = std::from_chars(begin, end, value);
-  if (quoted || error != std::errc() || ptr != end) throw Exception("Property " + name + " is not a number");
+  if (quoted || error != std::errc() || ptr != end)
+    throw Exception("Property " + name + " is not a number");
   return value;
 }
 
@@ -68,7 +71,8 @@ StoredObject ParseFormResource(std::string_view text) {
       StoredObject object;
       object.name = std::string(Trim(header.substr(0, colon)));
       object.className = std::string(Trim(header.substr(colon + 1)));
-      if (object.name.empty() || object.className.empty()) Malformed(lineNumber, "object without a name");
+      if (object.name.empty() || object.className.empty())
+        Malformed(lineNumber, "object without a name");
       if (haveRoot && open.empty()) Malformed(lineNumber, "a second top-level object");
       open.push_back(std::move(object));
       haveRoot = true;
@@ -83,7 +87,8 @@ StoredObject ParseFormResource(std::string_view text) {
       }
     } else {
       std::size_t equals = line.find('=');
-      if (open.empty() || equals == std::string_view::npos) Malformed(lineNumber, "expected name = value");
+      if (open.empty() || equals == std::string_view::npos)
+        Malformed(lineNumber, "expected name = value");
       StoredProperty property;
       property.name = std::string(Trim(line.substr(0, equals)));
       std::string_view value = Trim(line.substr(equals + 1));

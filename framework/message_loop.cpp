@@ -7,7 +7,8 @@ namespace {
 MessageLoop* current = nullptr;
 }  // namespace
 
-MessageLoop::MessageLoop(platform::Windowing& windowing) : windowing_(windowing), previous_(current) {
+MessageLoop::MessageLoop(platform::Windowing& windowing)
+    : windowing_(windowing), previous_(current) {
   current = this;
 }
 

@@ -17,9 +17,11 @@ MMRESULT mixerGetDevCapsA(UINT_PTR deviceId, MIXERCAPSA* caps, UINT capsSize) {
   auto* backend = Backend();
   return backend ? backend->MixerGetDevCaps(deviceId, caps, capsSize) : MMSYSERR_NODRIVER;
 }
-MMRESULT mixerOpen(HMIXER* mixer, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance, DWORD flags) {
+MMRESULT mixerOpen(HMIXER* mixer, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance,
+                   DWORD flags) {
   auto* backend = Backend();
-  return backend ? backend->MixerOpen(mixer, deviceId, callback, instance, flags) : MMSYSERR_NODRIVER;
+  return backend ? backend->MixerOpen(mixer, deviceId, callback, instance, flags)
+                 : MMSYSERR_NODRIVER;
 }
 MMRESULT mixerGetLineInfoA(HMIXEROBJ mixer, MIXERLINEA* line, DWORD flags) {
   auto* backend = Backend();
@@ -49,9 +51,11 @@ UINT waveOutGetNumDevs() {
   auto* backend = Backend();
   return backend ? backend->WaveOutGetNumDevs() : 0;
 }
-MMRESULT waveInOpen(HWAVEIN* wave, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback, DWORD_PTR instance, DWORD flags) {
+MMRESULT waveInOpen(HWAVEIN* wave, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback,
+                    DWORD_PTR instance, DWORD flags) {
   auto* backend = Backend();
-  return backend ? backend->WaveInOpen(wave, deviceId, format, callback, instance, flags) : MMSYSERR_NODRIVER;
+  return backend ? backend->WaveInOpen(wave, deviceId, format, callback, instance, flags)
+                 : MMSYSERR_NODRIVER;
 }
 MMRESULT waveInPrepareHeader(HWAVEIN wave, WAVEHDR* header, UINT headerSize) {
   auto* backend = Backend();
@@ -81,9 +85,11 @@ MMRESULT waveInGetErrorTextA(MMRESULT error, char* text, UINT textSize) {
   auto* backend = Backend();
   return backend ? backend->WaveInGetErrorText(error, text, textSize) : MMSYSERR_NODRIVER;
 }
-MMRESULT waveOutOpen(HWAVEOUT* wave, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback, DWORD_PTR instance, DWORD flags) {
+MMRESULT waveOutOpen(HWAVEOUT* wave, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback,
+                     DWORD_PTR instance, DWORD flags) {
   auto* backend = Backend();
-  return backend ? backend->WaveOutOpen(wave, deviceId, format, callback, instance, flags) : MMSYSERR_NODRIVER;
+  return backend ? backend->WaveOutOpen(wave, deviceId, format, callback, instance, flags)
+                 : MMSYSERR_NODRIVER;
 }
 MMRESULT waveOutPrepareHeader(HWAVEOUT wave, WAVEHDR* header, UINT headerSize) {
   auto* backend = Backend();

@@ -73,7 +73,8 @@ constexpr LPARAM MakePointLParam(int x, int y) {
                              static_cast<std::uint16_t>(x));
 }
 constexpr int PointLParamX(LPARAM lParam) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uintptr_t>(lParam) & 0xFFFF));
+  return static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(static_cast<std::uintptr_t>(lParam) & 0xFFFF));
 }
 constexpr int PointLParamY(LPARAM lParam) {
   return static_cast<std::int16_t>(

@@ -66,7 +66,8 @@ class Windowing {
 
   // Opens a modal message box with one OK button, centred on the screen. The framework keeps
   // running its message loop until MessageBoxOpen turns false.
-  virtual int OpenMessageBox(std::string_view text, std::string_view caption, MessageBoxIcon icon) = 0;
+  virtual int OpenMessageBox(std::string_view text, std::string_view caption,
+                             MessageBoxIcon icon) = 0;
   virtual bool MessageBoxOpen(int box) = 0;
 
   // Timers post WM_TIMER (wParam = id) to the window every interval; at most one is pending.

@@ -7,8 +7,7 @@ namespace quenbrel::platform {
 namespace {
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
@@ -139,14 +138,16 @@ HWND SimDesktop::WindowAt(Point screen) const {
   if (capture_ != nullptr) return capture_;
   for (auto it = zOrder_.rbegin(); it != zOrder_.rend(); ++it) {
     const Window* top = Get(*it);
-    if (top == nullptr || top->parent != nullptr || !top->visible || top->kind != WindowKind::kTopLevel)
+    if (top == nullptr || top->parent != nullptr || !top->visible ||
+        top->kind != WindowKind::kTopLevel)
       continue;
     if (!top->bounds.Contains(screen)) continue;
     // Docked children lie above their host; the last docked is topmost.
     Point local{screen.x - top->bounds.left, screen.y - top->bounds.top};
     for (auto child = zOrder_.rbegin(); child != zOrder_.rend(); ++child) {
       const Window* c = Get(*child);
-      if (c != nullptr && c->parent == *it && c->visible && !c->foreign && c->bounds.Contains(local))
+      if (c != nullptr && c->parent == *it && c->visible && !c->foreign &&
+          c->bounds.Contains(local))
         return *child;
     }
     return top->foreign ? nullptr : *it;
@@ -155,7 +156,8 @@ HWND SimDesktop::WindowAt(Point screen) const {
 }
 
 WPARAM SimDesktop::KeyState() const {
-  return (buttons_[0] ? MK_LBUTTON : 0) | (buttons_[1] ? MK_RBUTTON : 0) | (buttons_[2] ? MK_MBUTTON : 0);
+  return (buttons_[0] ? MK_LBUTTON : 0) | (buttons_[1] ? MK_RBUTTON : 0) |
+         (buttons_[2] ? MK_MBUTTON : 0);
 }
 
 void SimDesktop::PostPointer(UINT message, Point screen, WPARAM keys) {
@@ -184,7 +186,8 @@ void SimDesktop::ReleaseButton(Button button, Point screen) {
   PostPointer(kUp[static_cast<int>(button)], screen, KeyState());
 }
 
-int SimDesktop::OpenMessageBox(std::string_view text, std::string_view caption, MessageBoxIcon icon) {
+int SimDesktop::OpenMessageBox(std::string_view text, std::string_view caption,
+                               MessageBoxIcon icon) {
   MessageBoxRecord box;
   box.id = static_cast<int>(boxes_.size()) + 1;
   box.text = std::string(text);
@@ -196,7 +199,8 @@ int SimDesktop::OpenMessageBox(std::string_view text, std::string_view caption, 
 }
 
 bool SimDesktop::MessageBoxOpen(int box) {
-  return box >= 1 && box <= static_cast<int>(boxes_.size()) && boxes_[static_cast<std::size_t>(box - 1)].open;
+  return box >= 1 && box <= static_cast<int>(boxes_.size()) &&
+         boxes_[static_cast<std::size_t>(box - 1)].open;
 }
 
 bool SimDesktop::AnswerMessageBox(int id) {
@@ -217,17 +221,21 @@ void SimDesktop::KillTimer(HWND window, UINT_PTR id) {
   std::lock_guard lock(queueMutex_);
   queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
                               [&](const Message& m) {
-                                return m.window == window && m.message == WM_TIMER && m.wParam == id;
+                                return m.window == window && m.message == WM_TIMER &&
+                                       m.wParam == id;
                               }),
                queue_.end());
 }
 
-bool SimDesktop::TimerActive(HWND window, UINT_PTR id) const { return timers_.count({window, id}) != 0; }
+bool SimDesktop::TimerActive(HWND window, UINT_PTR id) const {
+  return timers_.count({window, id}) != 0;
+}
 
 bool SimDesktop::AdvanceToNextTimer(std::uint64_t until) {
   auto earliest = timers_.end();
   for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-    if (it->second.due <= until && (earliest == timers_.end() || it->second.due < earliest->second.due))
+    if (it->second.due <= until &&
+        (earliest == timers_.end() || it->second.due < earliest->second.due))
       earliest = it;
   }
   if (earliest == timers_.end()) {

@@ -201,7 +201,8 @@ HWND X11Windowing::Create(const WindowSpec& request) {
   record.kind = request.kind;
   record.bounds = request.bounds;
   Display* display = connection_->XDisplay();
-  if (request.kind != WindowKind::kTopLevel || display == nullptr) return AddRecord(std::move(record));
+  if (request.kind != WindowKind::kTopLevel || display == nullptr)
+    return AddRecord(std::move(record));
 
   const XGeometry geometry = ToXGeometry(request.bounds);
   XSetWindowAttributes attributes{};

@@ -49,7 +49,8 @@ TEST(FormResource, MalformedTextIsRefusedWithItsLine) {
       ParseFormResource(cases[i].text);
       ADD_FAILURE() << "case " << i << " was accepted";
     } catch (const Exception& error) {
-      EXPECT_NE(error.Message().find(cases[i].line), std::string::npos) << "case " << i << ": " << error.Message();
+      EXPECT_NE(error.Message().find(cases[i].line), std::string::npos)
+          << "case " << i << ": " << error.Message();
     }
   }
 }
@@ -82,7 +83,8 @@ TEST(FormLoader, UnknownClassesPropertiesAndMethodsAreRefused) {
   };
   for (std::size_t i = 0; i < std::size(resources); ++i) {
     TForm form;
-    EXPECT_THROW(LoadForm(form, ParseFormResource(resources[i]), nullptr, {}, nullptr), Exception) << "case " << i;
+    EXPECT_THROW(LoadForm(form, ParseFormResource(resources[i]), nullptr, {}, nullptr), Exception)
+        << "case " << i;
   }
 }
 
@@ -91,10 +93,11 @@ TEST(FormLoader, ComponentsAreCreatedNamedAndGivenTheirPropertiesInOrder) {
   int created = 0;
   FormMethods methods;
   methods.notify["FormCreate"] = [&](TComponent&) { ++created; };
-  LoadForm(form,
-           ParseFormResource("object f: TForm\n  ClientWidth = 114\n  OnCreate = FormCreate\n"
-                             "  object t: TTimer\n    Enabled = False\n    Interval = 50\n  end\nend\n"),
-           nullptr, methods, nullptr);
+  LoadForm(
+      form,
+      ParseFormResource("object f: TForm\n  ClientWidth = 114\n  OnCreate = FormCreate\n"
+                        "  object t: TTimer\n    Enabled = False\n    Interval = 50\n  end\nend\n"),
+      nullptr, methods, nullptr);
   EXPECT_EQ(form.Name(), "f");
   EXPECT_EQ(form.Width(), 114);
   auto* timer = dynamic_cast<TTimer*>(FindComponent(form, "t"));

@@ -49,12 +49,14 @@ struct SessionRun {
 
 // Runs a script in a fresh folder; extra files may be put there first.
 SessionRun RunScript(const std::string& text, const TempFolder& folder,
-              const std::function<void(const Observation&, Session&)>& each = nullptr) {
+                     const std::function<void(const Observation&, Session&)>& each = nullptr) {
   Session session(ParseScript(text, folder.Path()), folder.Path());
   SessionRun run;
   session.Run([&](const Observation& observation) {
     run.seen.push_back(observation);
-    const auto* window = Form1 != nullptr && Form1->HandleAllocated() ? session.Desktop().Info(Form1->Handle()) : nullptr;
+    const auto* window = Form1 != nullptr && Form1->HandleAllocated()
+                             ? session.Desktop().Info(Form1->Handle())
+                             : nullptr;
     run.faces.push_back(window != nullptr ? window->face : Framebuffer{});
     if (each) each(observation, session);
   });
@@ -66,7 +68,9 @@ SessionRun RunScript(const std::string& text, const TempFolder& folder,
 
 // The observation after the script's last step (the one before the program's end).
 const Observation& LastStep(const SessionRun& run) { return run.seen.at(run.seen.size() - 2); }
-const Framebuffer& LastStepFace(const SessionRun& run) { return run.faces.at(run.faces.size() - 2); }
+const Framebuffer& LastStepFace(const SessionRun& run) {
+  return run.faces.at(run.faces.size() - 2);
+}
 
 const Observation& After(const SessionRun& run, const std::string& step, int occurrence = 1) {
   int count = 0;
@@ -80,7 +84,8 @@ const Observation& After(const SessionRun& run, const std::string& step, int occ
 
 // What the core draws for a folder's settings and skins at a volume, composed without the form:
 // the designed window, its first show and its first tick.
-Framebuffer CoreFace(const std::string& folder, std::uint16_t volume, Size screen, Rect* windowOut = nullptr) {
+Framebuffer CoreFace(const std::string& folder, std::uint16_t volume, Size screen,
+                     Rect* windowOut = nullptr) {
   DesignedWindow designed;
   designed.CreateAndShow(folder);
   designed.FirstTick(volume, screen);
@@ -92,7 +97,8 @@ constexpr char kHost[] = "host 0,0 1024x768\n";
 
 TEST(PluginSession, WithoutTheHostItSaysSoOnceThenWorksFreeStanding) {
   TempFolder folder;
-  SessionRun run = RunScript("mixer 0 0\nwait 1000\nanswer\nwait 1000\nclick 90,47\nwait 2000\n", folder);
+  SessionRun run =
+      RunScript("mixer 0 0\nwait 1000\nanswer\nwait 1000\nclick 90,47\nwait 2000\n", folder);
   const Observation& start = After(run, "start");
   ASSERT_EQ(start.boxes.size(), 1u);
   EXPECT_EQ(start.boxes[0].text, "Orvandel Desktop not found!");
@@ -126,7 +132,9 @@ TEST(PluginSession, WithTheHostItDocksWithoutTaskbarEntryOrMessage) {
 
 TEST(PluginSession, TheHostsTitleIsComparedWithoutRegardToCaseOnly) {
   TempFolder folder;
-  EXPECT_TRUE(After(RunScript(std::string(kHost) + "host-title ORVANDEL\nwait 10\n", folder), "start").docked);
+  EXPECT_TRUE(
+      After(RunScript(std::string(kHost) + "host-title ORVANDEL\nwait 10\n", folder), "start")
+          .docked);
   TempFolder other;
   SessionRun run = RunScript(std::string(kHost) + "host-title Orvandel \nwait 10\nanswer\n", other);
   EXPECT_FALSE(After(run, "start").docked);
@@ -135,7 +143,9 @@ TEST(PluginSession, TheHostsTitleIsComparedWithoutRegardToCaseOnly) {
 
 TEST(PluginSession, TheFirstSecondShowsTheBareDesignedWindowThenTheSkinAtItsAnchoredPlace) {
   TempFolder folder;
-  SessionRun run = RunScript(std::string(kHost) + "ini [plugin]\nini alignf=4\nmixer 65535 65535\nwait 999\nwait 1\n", folder);
+  SessionRun run = RunScript(
+      std::string(kHost) + "ini [plugin]\nini alignf=4\nmixer 65535 65535\nwait 999\nwait 1\n",
+      folder);
   const Observation& early = After(run, "wait 999");
   EXPECT_EQ(early.window, (Rect{40, 40, 114, 33}));
   EXPECT_EQ(early.knob, (Rect{500, 500, 17, 17}));
@@ -161,8 +171,10 @@ TEST(PluginSession, ATickThatFindsTheKnobInPlaceChangesNothing) {
             [&](const Observation& seen, Session& session) {
               if (Form1 == nullptr || !Form1->HandleAllocated()) return;
               int presents = session.Desktop().Info(Form1->Handle())->presentCount;
-              if (seen.step == "wait 1000" && presentsAfterFirstTick < 0) presentsAfterFirstTick = presents;
-              else if (seen.step == "wait 1000") presentsAfterSecondTick = presents;
+              if (seen.step == "wait 1000" && presentsAfterFirstTick < 0)
+                presentsAfterFirstTick = presents;
+              else if (seen.step == "wait 1000")
+                presentsAfterSecondTick = presents;
             });
   EXPECT_GT(presentsAfterFirstTick, 0);
   EXPECT_EQ(presentsAfterSecondTick, presentsAfterFirstTick);
@@ -170,7 +182,8 @@ TEST(PluginSession, ATickThatFindsTheKnobInPlaceChangesNothing) {
 
 TEST(PluginSession, AnExternalVolumeChangeMovesTheKnobAtTheNextTick) {
   TempFolder folder;
-  SessionRun run = RunScript(std::string(kHost) + "wait 1000\nvolume 32768 32768\nwait 1000\n", folder);
+  SessionRun run =
+      RunScript(std::string(kHost) + "wait 1000\nvolume 32768 32768\nwait 1000\n", folder);
   EXPECT_EQ(After(run, "volume 32768 32768").knob.left, 2);
   EXPECT_EQ(After(run, "wait 1000", 2).knob.left, 49);
   EXPECT_EQ(LastStepFace(run), CoreFace(folder.Path(), 32768, {1024, 768}));
@@ -179,16 +192,17 @@ TEST(PluginSession, AnExternalVolumeChangeMovesTheKnobAtTheNextTick) {
 // Window at 40, 40; knob 5 by 11 at (u, 2) in client coordinates.
 TEST(PluginSession, DraggingKeepsTheGrabOffsetIgnoresStepsPastEitherEndAndRestartsTheTimer) {
   TempFolder folder;
-  SessionRun run = RunScript(std::string(kHost) +
-                          "mixer 0 0\nwait 1000\n"
-                          "press left 44,45\n"   // the knob at 2: grabbed 2 pixels right of its left edge
-                          "move 60,45\n"         // leading edge 60 - 40 - 2 = 18
-                          "move 139,45\n"        // 97: past sx2, ignored
-                          "move 41,45\n"         // -1: past sx1, ignored
-                          "move 138,45\n"        // 96: full volume
-                          "release left 138,45\n"
-                          "wait 999\nwait 1\n",
-                      folder);
+  SessionRun run =
+      RunScript(std::string(kHost) +
+                    "mixer 0 0\nwait 1000\n"
+                    "press left 44,45\n"  // the knob at 2: grabbed 2 pixels right of its left edge
+                    "move 60,45\n"        // leading edge 60 - 40 - 2 = 18
+                    "move 139,45\n"       // 97: past sx2, ignored
+                    "move 41,45\n"        // -1: past sx1, ignored
+                    "move 138,45\n"       // 96: full volume
+                    "release left 138,45\n"
+                    "wait 999\nwait 1\n",
+                folder);
   EXPECT_EQ(After(run, "press left 44,45").knobHalf, "pressed");
   const Observation& first = After(run, "move 60,45");
   EXPECT_EQ(first.knob.left, 18);
@@ -207,10 +221,11 @@ TEST(PluginSession, DraggingKeepsTheGrabOffsetIgnoresStepsPastEitherEndAndRestar
 
 TEST(PluginSession, APressOnTheTrackMovesTheKnobThereAndPressesOffItDoNothing) {
   TempFolder folder;
-  SessionRun run = RunScript(std::string(kHost) + "wait 1000\nclick 137,45\nclick 90,54\nclick 136,53\n", folder);
+  SessionRun run = RunScript(
+      std::string(kHost) + "wait 1000\nclick 137,45\nclick 90,54\nclick 136,53\n", folder);
   EXPECT_EQ(After(run, "click 137,45").knob.left, 2);  // client (97, 5): past the track's end
   EXPECT_EQ(After(run, "click 137,45").left, 0u);
-  EXPECT_EQ(After(run, "click 90,54").knob.left, 2);   // client (50, 14): below it
+  EXPECT_EQ(After(run, "click 90,54").knob.left, 2);  // client (50, 14): below it
   EXPECT_EQ(After(run, "click 90,54").left, 0u);
   const Observation& full = After(run, "click 136,53");  // client (96, 13), the track's last corner
   EXPECT_EQ(full.knob.left, 96);
@@ -221,7 +236,8 @@ TEST(PluginSession, APressOnTheTrackMovesTheKnobThereAndPressesOffItDoNothing) {
 
 TEST(PluginSession, TheKnobShowsTheRightChannelAndAPressSetsBothChannels) {
   TempFolder folder;
-  SessionRun run = RunScript(std::string(kHost) + "mixer 1000 65535\nwait 1000\nclick 89,45\n", folder);
+  SessionRun run =
+      RunScript(std::string(kHost) + "mixer 1000 65535\nwait 1000\nclick 89,45\n", folder);
   EXPECT_EQ(After(run, "wait 1000").knob.left, 96);
   const Observation& set = After(run, "click 89,45");  // client x 49
   EXPECT_EQ(set.left, 32768u);
@@ -230,17 +246,19 @@ TEST(PluginSession, TheKnobShowsTheRightChannelAndAPressSetsBothChannels) {
 
 TEST(PluginSession, TheMuteStateLastReadIsWrittenBack) {
   TempFolder folder;
-  SessionRun run = RunScript(std::string(kHost) + "mixer 0 0 mute on\nwait 1000\nmute off\nclick 60,45\n", folder);
+  SessionRun run = RunScript(
+      std::string(kHost) + "mixer 0 0 mute on\nwait 1000\nmute off\nclick 60,45\n", folder);
   EXPECT_FALSE(After(run, "mute off").mute);
   EXPECT_TRUE(After(run, "click 60,45").mute);
 }
 
 TEST(PluginSession, WithoutASliderLayoutEveryTickReAnchorsAndNothingIsDrawn) {
   TempFolder folder;
-  SessionRun run = RunScript(std::string(kHost) +
-                          "ini [plugin]\nini orientation=2\nini alignf=12\nini xf=10\nini yf=20\n"
-                          "wait 1000\npress left 1000,720\nmove 900,700\nrelease left 900,700\nwait 1000\n",
-                      folder);
+  SessionRun run = RunScript(
+      std::string(kHost) +
+          "ini [plugin]\nini orientation=2\nini alignf=12\nini xf=10\nini yf=20\n"
+          "wait 1000\npress left 1000,720\nmove 900,700\nrelease left 900,700\nwait 1000\n",
+      folder);
   // The turned built-in track is 28 by 100; the window keeps its designed size.
   const Observation& first = After(run, "wait 1000");
   EXPECT_EQ(first.window, (Rect{1024 - 114 - 10, 768 - 33 - 20, 114, 33}));
@@ -253,8 +271,10 @@ TEST(PluginSession, WithoutASliderLayoutEveryTickReAnchorsAndNothingIsDrawn) {
 
 TEST(PluginSession, TheVerticalSliderFollowsAndSetsTheVolume) {
   TempFolder folder;
-  SessionRun run = RunScript(std::string(kHost) + "ini [plugin]\nini orientation=1\nmixer 65535 65535\nwait 1000\nclick 45,100\n",
-                      folder);
+  SessionRun run =
+      RunScript(std::string(kHost) +
+                    "ini [plugin]\nini orientation=1\nmixer 65535 65535\nwait 1000\nclick 45,100\n",
+                folder);
   const Observation& laidOut = After(run, "wait 1000");
   EXPECT_EQ(laidOut.window, (Rect{40, 40, 14, 100}));
   EXPECT_EQ(laidOut.knob, (Rect{2, -1, 11, 5}));
@@ -276,21 +296,27 @@ class SaveAtExit : public ::testing::TestWithParam<SaveCase> {};
 TEST_P(SaveAtExit, TheOffsetsAreSavedThroughTheAnchoring) {
   const SaveCase& c = GetParam();
   TempFolder folder;
-  SessionRun run = RunScript(std::string(kHost) + "screen 1024x768\nini [plugin]\nini alignf=" + std::to_string(c.alignf) +
-                          "\nini xf=40\nini yf=30\nini ; kept\nini [other]\nini key=1\nwait 1000\nclose\n",
-                      folder);
-  EXPECT_NE(run.settingsFile.find("xf=" + c.expectXf + "\n"), std::string::npos) << run.settingsFile;
-  EXPECT_NE(run.settingsFile.find("yf=" + c.expectYf + "\n"), std::string::npos) << run.settingsFile;
-  EXPECT_NE(run.settingsFile.find("; kept\n[other]\nkey=1\n"), std::string::npos) << run.settingsFile;
+  SessionRun run = RunScript(
+      std::string(kHost) + "screen 1024x768\nini [plugin]\nini alignf=" + std::to_string(c.alignf) +
+          "\nini xf=40\nini yf=30\nini ; kept\nini [other]\nini key=1\nwait 1000\nclose\n",
+      folder);
+  EXPECT_NE(run.settingsFile.find("xf=" + c.expectXf + "\n"), std::string::npos)
+      << run.settingsFile;
+  EXPECT_NE(run.settingsFile.find("yf=" + c.expectYf + "\n"), std::string::npos)
+      << run.settingsFile;
+  EXPECT_NE(run.settingsFile.find("; kept\n[other]\nkey=1\n"), std::string::npos)
+      << run.settingsFile;
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, SaveAtExit,
-                         ::testing::Values(SaveCase{0, "40", "30"}, SaveCase{4, "40", "30"}, SaveCase{12, "40", "30"},
-                                           SaveCase{5, "462", "30"}, SaveCase{16, "0", "30"}, SaveCase{48, "0", "0"},
+                         ::testing::Values(SaveCase{0, "40", "30"}, SaveCase{4, "40", "30"},
+                                           SaveCase{12, "40", "30"}, SaveCase{5, "462", "30"},
+                                           SaveCase{16, "0", "30"}, SaveCase{48, "0", "0"},
                                            SaveCase{-1, "40", "30"}),
                          [](const ::testing::TestParamInfo<SaveCase>& info) {
                            const int code = info.param.alignf;
-                           return "alignf" + std::string(code < 0 ? "Minus" : "") + std::to_string(code < 0 ? -code : code);
+                           return "alignf" + std::string(code < 0 ? "Minus" : "") +
+                                  std::to_string(code < 0 ? -code : code);
                          });
 
 TEST(PluginSession, WithoutASettingsFileTheExitCreatesOneWithThePlace) {
@@ -301,16 +327,20 @@ TEST(PluginSession, WithoutASettingsFileTheExitCreatesOneWithThePlace) {
 
 TEST(PluginSession, ThePressedFaceMovesTheWindowWhichIsSavedWhereItStands) {
   TempFolder folder;
-  SessionRun run = RunScript(std::string(kHost) + "wait 1000\npress left 41,41\nmove 141,241\nrelease left 141,241\nclose\n",
-                      folder);
+  SessionRun run =
+      RunScript(std::string(kHost) +
+                    "wait 1000\npress left 41,41\nmove 141,241\nrelease left 141,241\nclose\n",
+                folder);
   EXPECT_EQ(After(run, "move 141,241").window, (Rect{140, 240, 100, 14}));
   EXPECT_NE(run.settingsFile.find("xf=140\nyf=240\n"), std::string::npos) << run.settingsFile;
 }
 
 TEST(PluginSession, ARightButtonDragReleasedOffTheKnobEndsTheDrag) {
   TempFolder folder;
-  SessionRun run = RunScript(std::string(kHost) + "wait 1000\npress right 43,45\nmove 60,45\nrelease right 300,300\nwait 1000\n",
-                      folder);
+  SessionRun run =
+      RunScript(std::string(kHost) +
+                    "wait 1000\npress right 43,45\nmove 60,45\nrelease right 300,300\nwait 1000\n",
+                folder);
   EXPECT_EQ(After(run, "move 60,45").knob.left, 19);
   const Observation& released = After(run, "release right 300,300");
   EXPECT_EQ(released.knobHalf, "idle");
@@ -338,7 +368,8 @@ TEST(PluginSession, ADamagedSkinIsReportedAndThePluginGoesOn) {
 
 TEST(PluginSession, AnUnwritableSettingsFolderIsReportedAtExit) {
   TempFolder folder;
-  SessionRun run = RunScript(std::string(kHost) + "unwritable-folder\nwait 1000\nclose\nanswer\n", folder);
+  SessionRun run =
+      RunScript(std::string(kHost) + "unwritable-folder\nwait 1000\nclose\nanswer\n", folder);
   const Observation& last = run.seen.back();  // after the program's end
   ASSERT_EQ(last.boxes.size(), 1u);
   EXPECT_EQ(last.boxes[0].text, "Unable to write to " + run.folder + "quenbrel.ini.");
@@ -348,9 +379,11 @@ TEST(PluginSession, AnUnwritableSettingsFolderIsReportedAtExit) {
 
 TEST(PluginSession, AfterTheShutdownQueryTicksAndPressesGoOnWithoutVolumeAccess) {
   TempFolder folder;
-  SessionRun run = RunScript(std::string(kHost) + "mixer 65535 65535\nwait 1000\nquery-end-session\nvolume 0 0\nwait 1000\nclick 60,45\n"
-                          "press left 60,45\nmove 80,45\nrelease left 80,45\nwait 1000\n",
-                      folder);
+  SessionRun run = RunScript(
+      std::string(kHost) +
+          "mixer 65535 65535\nwait 1000\nquery-end-session\nvolume 0 0\nwait 1000\nclick 60,45\n"
+          "press left 60,45\nmove 80,45\nrelease left 80,45\nwait 1000\n",
+      folder);
   EXPECT_EQ(After(run, "wait 1000", 2).knob.left, 96);  // no read any more: the knob stays
   EXPECT_EQ(After(run, "click 60,45").knob.left, 20);   // the press still moves it
   EXPECT_EQ(After(run, "click 60,45").left, 0u);        // but sets no volume
@@ -358,7 +391,8 @@ TEST(PluginSession, AfterTheShutdownQueryTicksAndPressesGoOnWithoutVolumeAccess)
 
 TEST(PluginSession, WithoutAMixerTheKnobStaysAtVolumeZerosPlace) {
   TempFolder folder;
-  SessionRun run = RunScript(std::string(kHost) + "mixer none\nwait 1000\nclick 90,45\nwait 1000\n", folder);
+  SessionRun run =
+      RunScript(std::string(kHost) + "mixer none\nwait 1000\nclick 90,45\nwait 1000\n", folder);
   EXPECT_EQ(After(run, "wait 1000").knob.left, 2);
   EXPECT_EQ(After(run, "wait 1000").window, (Rect{40, 40, 100, 14}));
   EXPECT_EQ(After(run, "click 90,45").knob.left, 50);
@@ -367,13 +401,15 @@ TEST(PluginSession, WithoutAMixerTheKnobStaysAtVolumeZerosPlace) {
 
 TEST(PluginSession, AFailedReadKeepsTheKnobAtTheLastVolumeRead) {
   TempFolder folder;
-  Script script = ParseScript(std::string(kHost) + "mixer 65535 65535\nwait 1000\nwait 1000\n", folder.Path());
+  Script script =
+      ParseScript(std::string(kHost) + "mixer 65535 65535\nwait 1000\nwait 1000\n", folder.Path());
   Session session(script, folder.Path());
   std::vector<Observation> seen;
   session.Run([&](const Observation& o) {
     seen.push_back(o);
     if (seen.size() == 2) {
-      session.Multimedia().InjectFailure(platform::MmFailure::GetControlDetails(Session::kVolumeControl));
+      session.Multimedia().InjectFailure(
+          platform::MmFailure::GetControlDetails(Session::kVolumeControl));
       session.Multimedia().ChangeControl(0, Session::kVolumeControl, {0, 0});
     }
   });

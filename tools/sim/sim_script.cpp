@@ -19,21 +19,29 @@ bool ParseNumber(std::string_view text, T& value) {
 
 bool ParsePair(std::string_view text, char separator, std::int32_t& a, std::int32_t& b) {
   std::size_t at = text.find(separator);
-  return at != std::string_view::npos && ParseNumber(text.substr(0, at), a) && ParseNumber(text.substr(at + 1), b);
+  return at != std::string_view::npos && ParseNumber(text.substr(0, at), a) &&
+         ParseNumber(text.substr(at + 1), b);
 }
 
 bool ParseOnOff(std::string_view text, bool& value) {
-  if (text == "on") value = true;
-  else if (text == "off") value = false;
-  else return false;
+  if (text == "on")
+    value = true;
+  else if (text == "off")
+    value = false;
+  else
+    return false;
   return true;
 }
 
 bool ParseButton(std::string_view text, PointerButton& button) {
-  if (text == "left") button = PointerButton::kLeft;
-  else if (text == "right") button = PointerButton::kRight;
-  else if (text == "middle") button = PointerButton::kMiddle;
-  else return false;
+  if (text == "left")
+    button = PointerButton::kLeft;
+  else if (text == "right")
+    button = PointerButton::kRight;
+  else if (text == "middle")
+    button = PointerButton::kMiddle;
+  else
+    return false;
   return true;
 }
 
@@ -57,7 +65,8 @@ Script ParseScript(std::string_view text, const std::string& baseFolder) {
     std::vector<std::string> args;
     for (std::string word; words >> word;) args.push_back(word);
     auto need = [&](std::size_t count) {
-      if (args.size() != count) Fail(number, "'" + verb + "' takes " + std::to_string(count) + " argument(s)");
+      if (args.size() != count)
+        Fail(number, "'" + verb + "' takes " + std::to_string(count) + " argument(s)");
     };
 
     // Set-up lines.
@@ -68,16 +77,18 @@ Script ParseScript(std::string_view text, const std::string& baseFolder) {
       script.iniLines.emplace_back(rest);
       continue;
     }
-    if (!script.steps.empty() && (verb == "screen" || verb == "host" || verb == "host-title" || verb == "mixer" ||
-                                  verb == "skin" || verb == "unwritable-folder"))
+    if (!script.steps.empty() && (verb == "screen" || verb == "host" || verb == "host-title" ||
+                                  verb == "mixer" || verb == "skin" || verb == "unwritable-folder"))
       Fail(number, "'" + verb + "' belongs before the first step");
     if (verb == "screen") {
       need(1);
-      if (!ParsePair(args[0], 'x', script.screen.width, script.screen.height)) Fail(number, "expected WxH");
+      if (!ParsePair(args[0], 'x', script.screen.width, script.screen.height))
+        Fail(number, "expected WxH");
     } else if (verb == "host") {
       need(2);
       Rect host;
-      if (!ParsePair(args[0], ',', host.left, host.top) || !ParsePair(args[1], 'x', host.width, host.height))
+      if (!ParsePair(args[0], ',', host.left, host.top) ||
+          !ParsePair(args[1], 'x', host.width, host.height))
         Fail(number, "expected host X,Y WxH");
       script.host = host;
     } else if (verb == "host-title") {
@@ -88,7 +99,8 @@ Script ParseScript(std::string_view text, const std::string& baseFolder) {
         script.mixer = false;
         continue;
       }
-      if (args.size() < 2 || !ParseNumber(args[0], script.mixerLeft) || !ParseNumber(args[1], script.mixerRight))
+      if (args.size() < 2 || !ParseNumber(args[0], script.mixerLeft) ||
+          !ParseNumber(args[1], script.mixerRight))
         Fail(number, "expected mixer LEFT RIGHT [mute on|off] [channels N] or mixer none");
       for (std::size_t i = 2; i < args.size(); i += 2) {
         if (i + 1 >= args.size()) Fail(number, "option without value");
@@ -123,7 +135,8 @@ Script ParseScript(std::string_view text, const std::string& baseFolder) {
       } else if (verb == "move" || verb == "click") {
         need(1);
         step.kind = verb == "move" ? StepKind::kMove : StepKind::kClick;
-        if (!ParsePair(args[0], ',', step.at.x, step.at.y)) Fail(number, "expected " + verb + " X,Y");
+        if (!ParsePair(args[0], ',', step.at.x, step.at.y))
+          Fail(number, "expected " + verb + " X,Y");
       } else if (verb == "volume") {
         need(2);
         step.kind = StepKind::kVolume;

@@ -12,12 +12,23 @@
 
 namespace quenbrel::sim {
 
-enum class StepKind { kWait, kPress, kMove, kRelease, kClick, kVolume, kMute, kAnswer, kClose, kQueryEndSession };
+enum class StepKind {
+  kWait,
+  kPress,
+  kMove,
+  kRelease,
+  kClick,
+  kVolume,
+  kMute,
+  kAnswer,
+  kClose,
+  kQueryEndSession
+};
 enum class PointerButton { kLeft, kRight, kMiddle };
 
 struct Step {
   StepKind kind = StepKind::kWait;
-  std::string text;            // the line as written, for the report
+  std::string text;  // the line as written, for the report
   std::uint32_t milliseconds = 0;
   PointerButton button = PointerButton::kLeft;
   Point at;

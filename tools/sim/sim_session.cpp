@@ -59,8 +59,9 @@ platform::SimMixerDevice MasterMixer(const Script& script) {
   master.channels = script.mixerChannels;
   std::vector<DWORD> volume{script.mixerLeft};
   if (script.mixerChannels == 2) volume.push_back(script.mixerRight);
-  master.controls = {{Session::kVolumeControl, MIXERCONTROL_CONTROLTYPE_VOLUME, volume, "Master Volume"},
-                     {Session::kMuteControl, MIXERCONTROL_CONTROLTYPE_MUTE, {script.mixerMute ? 1u : 0u}, "Mute"}};
+  master.controls = {
+      {Session::kVolumeControl, MIXERCONTROL_CONTROLTYPE_VOLUME, volume, "Master Volume"},
+      {Session::kMuteControl, MIXERCONTROL_CONTROLTYPE_MUTE, {script.mixerMute ? 1u : 0u}, "Mute"}};
   platform::SimMixerLine wave;
   wave.name = "Wave";
   wave.componentType = MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT;
@@ -71,7 +72,8 @@ platform::SimMixerDevice MasterMixer(const Script& script) {
 
 }  // namespace
 
-Session::Session(Script script, std::string folder) : script_(std::move(script)), folder_(std::move(folder)) {
+Session::Session(Script script, std::string folder)
+    : script_(std::move(script)), folder_(std::move(folder)) {
   if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
   desktop_.SetScreenSize(script_.screen);
   if (script_.mixer) {
@@ -84,7 +86,8 @@ Session::Session(Script script, std::string folder) : script_(std::move(script))
     WriteFile(folder_ + "quenbrel.ini", ini);
   }
   for (const SkinFile& skin : script_.skins) {
-    WriteFile(folder_ + (skin.which == "back" ? "quenbrel_back.bmp" : "quenbrel_slider.bmp"), ReadFile(skin.path));
+    WriteFile(folder_ + (skin.which == "back" ? "quenbrel_back.bmp" : "quenbrel_slider.bmp"),
+              ReadFile(skin.path));
   }
   // A folder that does not exist: nothing can be read from it or written to it, whoever runs.
   pluginFolder_ = script_.unwritableFolder ? folder_ + "missing-folder/" : folder_;
@@ -138,7 +141,7 @@ bool Session::OnIdle(const std::function<void(const Observation&)>& observe) {
 void Session::StartStep(const Step& step) {
   using Button = platform::SimDesktop::Button;
   auto button = [&] {
-    return step.button == PointerButton::kLeft ? Button::kLeft
+    return step.button == PointerButton::kLeft    ? Button::kLeft
            : step.button == PointerButton::kRight ? Button::kRight
                                                   : Button::kMiddle;
   };
@@ -219,19 +222,23 @@ Observation Session::Observe(const std::string& step) {
     seen.mute = !mute.empty() && mute[0] != 0;
   }
   for (const auto& box : desktop_.MessageBoxes()) {
-    seen.boxes.push_back({box.id, box.text, box.caption, box.icon == platform::MessageBoxIcon::kError, box.open});
+    seen.boxes.push_back(
+        {box.id, box.text, box.caption, box.icon == platform::MessageBoxIcon::kError, box.open});
   }
   return seen;
 }
 
 std::string FormatObservation(const Observation& seen) {
   std::ostringstream out;
-  auto rect = [&](const Rect& r) { out << r.left << ' ' << r.top << ' ' << r.width << ' ' << r.height; };
+  auto rect = [&](const Rect& r) {
+    out << r.left << ' ' << r.top << ' ' << r.width << ' ' << r.height;
+  };
   out << "> " << seen.step << '\n';
   out << "  window ";
   if (seen.windowExists) {
     rect(seen.window);
-    out << " parent " << (seen.docked ? "host" : "desktop") << (seen.visible ? " visible" : " hidden");
+    out << " parent " << (seen.docked ? "host" : "desktop")
+        << (seen.visible ? " visible" : " hidden");
   } else {
     out << "none";
   }
@@ -242,7 +249,8 @@ std::string FormatObservation(const Observation& seen) {
     out << ' ' << seen.knobHalf << '\n';
   }
   if (seen.mixer) {
-    out << "  mixer " << seen.left << ' ' << seen.right << " mute " << (seen.mute ? "on" : "off") << '\n';
+    out << "  mixer " << seen.left << ' ' << seen.right << " mute " << (seen.mute ? "on" : "off")
+        << '\n';
   } else {
     out << "  mixer none\n";
   }

@@ -26,12 +26,12 @@ struct BoxObservation {
 struct Observation {
   std::string step;  // the step's line, or "start"
   bool windowExists = false;
-  Rect window;       // in its parent's coordinates
+  Rect window;  // in its parent's coordinates
   bool docked = false;
   bool visible = false;
   bool taskbarEntry = false;
   bool knobExists = false;
-  Rect knob;         // in client coordinates
+  Rect knob;             // in client coordinates
   std::string knobHalf;  // "idle", "pressed", "none" (no slider) or "other"
   bool mixer = false;
   std::uint32_t left = 0, right = 0;
