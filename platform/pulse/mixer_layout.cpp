@@ -25,6 +25,7 @@ LayoutLine LineFor(const ServerObject& object, DWORD destination) {
   line.destination = destination;
   line.kind = object.kind;
   line.index = object.index;
+  line.name = object.name;
   line.label = object.label;
   line.channels = static_cast<DWORD>(object.sides.size());
   line.hasVolume = object.hasVolume;
@@ -56,6 +57,7 @@ MixerLayout MixerLayout::FromModel(const ServerModel& model) {
     const auto destination = static_cast<DWORD>(layout.destinationLines_.size());
     layout.destinationLines_.push_back(layout.lines_.size());
     layout.lines_.push_back(LineFor(*object, destination));
+    layout.lines_.back().followsDefault = destination == 0 && object == model.DefaultSink();
     if (object->kind != ObjectKind::kSink) continue;
     const std::size_t destinationLine = layout.lines_.size() - 1;
     for (const auto& [index, stream] : model.sinkInputs) {
@@ -83,6 +85,21 @@ std::optional<std::size_t> MixerLayout::Source(DWORD destination, DWORD source) 
 std::optional<std::size_t> MixerLayout::LineById(DWORD lineId) const {
   if (lineId >= lines_.size()) return std::nullopt;
   return lineId;
+}
+
+const ServerObject* MixerLayout::Object(std::size_t line, const ServerModel& model) const {
+  const LayoutLine& known = lines_[line];
+  if (known.followsDefault) return model.DefaultSink();
+  return known.attached ? model.Find(known.kind, known.index) : nullptr;
+}
+
+void MixerLayout::Reattach(const ServerModel& model) {
+  for (LayoutLine& line : lines_) {
+    const ServerObject* found =
+        line.kind == ObjectKind::kSinkInput ? nullptr : model.FindByName(line.kind, line.name);
+    line.attached = found != nullptr;
+    if (found != nullptr) line.index = found->index;
+  }
 }
 
 std::optional<ControlRef> MixerLayout::Control(DWORD controlId) const {

@@ -2,6 +2,12 @@
 // and kept for as long as it is open, so that destination and source numbers, line
 // identifiers and control identifiers stay put while streams and devices come and go.
 //
+// Each line stands for one server object, except destination 0 when it was opened on the
+// default sink: that line stands for whichever sink is the default sink now, so a volume
+// control keeps following the user's choice of output. Its source connections stay those of
+// the sink that was default at opening. After a reconnect the server numbers its objects anew:
+// Reattach finds each device again by its name; streams do not outlive their server.
+//
 // Destinations, in order: the default sink (speakers), the other sinks by server index, then
 // the sources that are not a sink's monitor (wave in) by server index. Each sink's source
 // connections are the streams playing into it, by server index. Lines are numbered in that
@@ -24,7 +30,10 @@ struct LayoutLine {
   DWORD destination = 0;
   std::optional<DWORD> source;  // the connection's number; none for a destination line
   ObjectKind kind = ObjectKind::kSink;
-  std::uint32_t index = 0;  // the server's index of the sink, stream or source
+  std::uint32_t index = 0;      // the server's index of the sink, stream or source
+  bool attached = true;         // false once a reconnected server had no such object
+  bool followsDefault = false;  // stands for the default sink of the moment, not for `index`
+  std::string name;             // the server's name of the device, found again by it
   DWORD componentType = 0;
   std::string label;  // as it was when the mixer was opened
   DWORD channels = 0;
@@ -56,6 +65,12 @@ class MixerLayout {
   std::optional<std::size_t> Destination(DWORD destination) const;
   std::optional<std::size_t> Source(DWORD destination, DWORD source) const;
   std::optional<std::size_t> LineById(DWORD lineId) const;
+
+  // The object that a line (a position) stands for in `model` now; nullptr where it has gone.
+  const ServerObject* Object(std::size_t line, const ServerModel& model) const;
+  // Binds the lines to a reconnected server's objects: each device line to the device of the
+  // same kind and name where there is one, streams to none.
+  void Reattach(const ServerModel& model);
 
   static DWORD ControlId(std::size_t line, ControlKind kind) {
     return static_cast<DWORD>(2 * line + (kind == ControlKind::kVolume ? 1 : 2));

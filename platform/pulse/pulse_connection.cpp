@@ -3,6 +3,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace quenbrel::platform::pulse {
@@ -79,34 +80,81 @@ PulseConnection::Lock::Lock(PulseConnection& connection) : mainloop_(connection.
 
 PulseConnection::Lock::~Lock() { pa_threaded_mainloop_unlock(mainloop_); }
 
-PulseConnection::PulseConnection(ConnectionListener* listener) : listener_(listener) {}
+PulseConnection::PulseConnection(const ConnectionOptions& options, ConnectionListener* listener)
+    : options_(options), listener_(listener) {}
 
 std::unique_ptr<PulseConnection> PulseConnection::Open(const ConnectionOptions& options,
                                                        ConnectionListener* listener,
                                                        std::string* error) {
-  std::unique_ptr<PulseConnection> connection(new PulseConnection(listener));
-  if (!connection->Start(options, error)) return nullptr;
+  std::unique_ptr<PulseConnection> connection(new PulseConnection(options, listener));
+  connection->mainloop_.reset(pa_threaded_mainloop_new());
+  if (!connection->mainloop_) {
+    *error = "the client library's main loop could not be made";
+    return nullptr;
+  }
+  if (pa_threaded_mainloop_start(connection->mainloop_.get()) < 0) {
+    *error = "the client library's thread could not be started";
+    return nullptr;
+  }
+  Lock lock(*connection);
+  connection->BeginAttempt();
+  // Each attempt ends by itself (ready, failed or past its deadline).
+  while (!connection->ready_ && connection->attemptsEnded_ == 0) {
+    pa_threaded_mainloop_wait(connection->mainloop_.get());
+  }
   return connection;
 }
 
-std::string PulseConnection::FailureText() const {
-  if (!context_) return "the client library could not be set up";
-  return pa_strerror(pa_context_errno(context_.get()));
+PulseConnection::~PulseConnection() {
+  // The thread ends first, so no callback runs while the rest is taken down.
+  if (mainloop_) pa_threaded_mainloop_stop(mainloop_.get());
+  FreeTimer(attemptDeadline_);
+  FreeTimer(retryTimer_);
+  Silence();
+  context_.reset();
+  mainloop_.reset();
 }
 
-bool PulseConnection::Start(const ConnectionOptions& options, std::string* error) {
-  mainloop_.reset(pa_threaded_mainloop_new());
-  if (!mainloop_) {
-    *error = "the client library's main loop could not be made";
-    return false;
+// A timer on the client library's monotonic clock (wall-clock jumps do not move it), calling
+// `fire` with this connection in the main loop's thread. The clock's flavour is a context's:
+// the present one, which may have failed, or one made for the purpose where there is none.
+pa_time_event* PulseConnection::NewTimer(std::uint64_t atUs, TimerCallback fire) {
+  std::unique_ptr<pa_context, ContextDeleter> spare;
+  pa_context* clock = context_.get();
+  if (clock == nullptr) {
+    spare.reset(
+        pa_context_new(pa_threaded_mainloop_get_api(mainloop_.get()), options_.clientName.c_str()));
+    clock = spare.get();
   }
-  pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop_.get());
-  context_.reset(pa_context_new(api, options.clientName.c_str()));
-  if (!context_) {
-    *error = FailureText();
-    return false;
-  }
+  return clock == nullptr ? nullptr : pa_context_rttime_new(clock, atUs, fire, this);
+}
 
+void PulseConnection::FreeTimer(pa_time_event*& timer) {
+  if (timer == nullptr) return;
+  pa_threaded_mainloop_get_api(mainloop_.get())->time_free(timer);
+  timer = nullptr;
+}
+
+// Lets go of the present context: no callback of it runs from here on, and its requests,
+// with the write records they carry, are dropped.
+void PulseConnection::Silence() {
+  if (!context_) return;
+  pa_context_set_state_callback(context_.get(), nullptr, nullptr);
+  pa_context_set_subscribe_callback(context_.get(), nullptr, nullptr);
+  pa_context_disconnect(context_.get());
+}
+
+void PulseConnection::BeginAttempt() {
+  Silence();
+  context_.reset();
+  pendingWrites_.clear();  // their requests went with the context
+  attemptStartUs_ = pa_rtclock_now();
+  pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop_.get());
+  context_.reset(pa_context_new(api, options_.clientName.c_str()));
+  if (!context_) {
+    Failed("the client library could not make a context");
+    return;
+  }
   pa_context_set_state_callback(
       context_.get(), [](pa_context*, void* self) { Self(self)->OnStateChanged(); }, this);
   pa_context_set_subscribe_callback(
@@ -116,48 +164,65 @@ bool PulseConnection::Start(const ConnectionOptions& options, std::string* error
       },
       this);
   // Never start a server of our own: a desktop without one simply has no mixer.
-  if (pa_context_connect(context_.get(), options.server.empty() ? nullptr : options.server.c_str(),
+  const std::uint64_t endedBefore = attemptsEnded_;
+  if (pa_context_connect(context_.get(),
+                         options_.server.empty() ? nullptr : options_.server.c_str(),
                          PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-    *error = FailureText();
-    return false;
+    // The state callback may have told the failure already.
+    if (attemptsEnded_ == endedBefore) Failed(pa_strerror(pa_context_errno(context_.get())));
+    return;
   }
-  if (pa_threaded_mainloop_start(mainloop_.get()) < 0) {
-    *error = "the client library's thread could not be started";
-    return false;
+  const auto timeoutUs = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(options_.timeout).count());
+  attemptDeadline_ = NewTimer(attemptStartUs_ + timeoutUs,
+                              [](pa_mainloop_api*, pa_time_event*, const struct timeval*,
+                                 void* self) { Self(self)->OnAttemptDeadline(); });
+  if (attemptDeadline_ == nullptr) {
+    Silence();  // an attempt without a deadline could hang forever
+    Failed("the client library could not make a timer");
   }
-
-  Lock lock(*this);
-  const auto timeoutUs = static_cast<pa_usec_t>(
-      std::chrono::duration_cast<std::chrono::microseconds>(options.timeout).count());
-  pa_time_event* deadline = pa_context_rttime_new(
-      context_.get(), pa_rtclock_now() + timeoutUs,
-      [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
-        Self(self)->timedOut_ = true;
-        pa_threaded_mainloop_signal(Self(self)->mainloop_.get(), 0);
-      },
-      this);
-  if (deadline == nullptr) {
-    *error = FailureText();
-    return false;
-  }
-  while (!ready_ && !failed_ && !timedOut_) pa_threaded_mainloop_wait(mainloop_.get());
-  api->time_free(deadline);
-  if (ready_ && !failed_) return true;
-  *error = failed_ ? FailureText()
-                   : "no answer within " + std::to_string(options.timeout.count()) + " ms";
-  return false;
 }
 
-PulseConnection::~PulseConnection() {
-  // The thread ends first, so no callback runs while the rest is taken down.
-  if (mainloop_) pa_threaded_mainloop_stop(mainloop_.get());
-  if (context_) {
-    pa_context_set_state_callback(context_.get(), nullptr, nullptr);
-    pa_context_set_subscribe_callback(context_.get(), nullptr, nullptr);
-    pa_context_disconnect(context_.get());
+void PulseConnection::OnAttemptDeadline() {
+  FreeTimer(attemptDeadline_);
+  if (ready_) return;
+  Silence();
+  Failed("no answer within " + std::to_string(options_.timeout.count()) + " ms");
+}
+
+void PulseConnection::OnRetryTime() {
+  FreeTimer(retryTimer_);
+  BeginAttempt();
+}
+
+// The present attempt failed or the connection ended (possibly inside the context's own
+// callback, so the context is let go of at the next attempt, not here): the model empties,
+// the failure is told once, and the next attempt is due one interval after this one began.
+void PulseConnection::Failed(std::string reason) {
+  const bool wasReady = ready_;
+  ready_ = false;
+  initialRequestsLeft_ = 0;
+  model_ = ServerModel{};
+  inFlight_.clear();
+  defaultSink_.reset();
+  failure_ = std::move(reason);
+  ++attemptsEnded_;
+  FreeTimer(attemptDeadline_);
+  if (wasReady) {
+    std::fprintf(stderr, "quenbrel: the sound server connection ended: %s\n", failure_.c_str());
+    toldDown_ = true;
+  } else if (!toldDown_) {
+    std::fprintf(stderr, "quenbrel: no sound server: %s\n", failure_.c_str());
+    toldDown_ = true;
   }
-  context_.reset();
-  mainloop_.reset();
+  const auto intervalUs = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(options_.retryInterval).count());
+  FreeTimer(retryTimer_);
+  retryTimer_ = NewTimer(std::max<std::uint64_t>(attemptStartUs_ + intervalUs, pa_rtclock_now()),
+                         [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+                           Self(self)->OnRetryTime();
+                         });
+  pa_threaded_mainloop_signal(mainloop_.get(), 0);
 }
 
 void PulseConnection::OnStateChanged() {
@@ -197,8 +262,7 @@ void PulseConnection::OnStateChanged() {
     }
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
-      failed_ = true;
-      pa_threaded_mainloop_signal(mainloop_.get(), 0);
+      Failed(pa_strerror(pa_context_errno(context_.get())));
       break;
     default:
       break;
@@ -208,8 +272,27 @@ void PulseConnection::OnStateChanged() {
 void PulseConnection::OnInitialListDone() {
   if (initialRequestsLeft_ > 0 && --initialRequestsLeft_ == 0) {
     ready_ = true;
+    FreeTimer(attemptDeadline_);
+    const ServerObject* defaultSink = model_.DefaultSink();
+    defaultSink_ = defaultSink != nullptr ? std::optional(defaultSink->index) : std::nullopt;
+    if (everReady_ && toldDown_) std::fprintf(stderr, "quenbrel: the sound server is back\n");
+    everReady_ = true;
+    toldDown_ = false;
+    listener_->Connected(model_);
     pa_threaded_mainloop_signal(mainloop_.get(), 0);
   }
+}
+
+// Tells the listener when the default sink is another one than last told: the server named
+// another, or the named one came or went.
+void PulseConnection::CheckDefaultSink() {
+  if (!ready_) return;
+  const ServerObject* defaultSink = model_.DefaultSink();
+  const std::optional<std::uint32_t> now =
+      defaultSink != nullptr ? std::optional(defaultSink->index) : std::nullopt;
+  if (now == defaultSink_) return;
+  defaultSink_ = now;
+  listener_->DefaultSinkChanged(model_);
 }
 
 void PulseConnection::RequestServerInfo(bool initial) {
@@ -231,6 +314,7 @@ void PulseConnection::OnServerInfo(const pa_server_info* info) {
   model_.serverName = TextOr(info->server_name, "");
   model_.serverVersion = TextOr(info->server_version, "");
   model_.defaultSinkName = TextOr(info->default_sink_name, "");
+  CheckDefaultSink();
 }
 
 void PulseConnection::OnSubscriptionEvent(unsigned type, std::uint32_t index) {
@@ -337,7 +421,8 @@ void PulseConnection::Apply(ServerObject fresh) {
   auto it = objects.find(fresh.index);
   if (it == objects.end()) {
     const ServerObject& added = objects.emplace(fresh.index, std::move(fresh)).first->second;
-    if (ready_) listener_->ObjectAdded(added);
+    if (ready_) listener_->ObjectAdded(model_, added);
+    if (added.kind == ObjectKind::kSink) CheckDefaultSink();
     return;
   }
   ServerObject& known = it->second;
@@ -353,20 +438,23 @@ void PulseConnection::Apply(ServerObject fresh) {
   const bool volumeChanged = fresh.volumes != known.volumes || fresh.sides != known.sides;
   const bool muteChanged = fresh.muted != known.muted;
   known = std::move(fresh);
-  if (volumeChanged || muteChanged) listener_->ControlsChanged(known, volumeChanged, muteChanged);
+  if (volumeChanged || muteChanged) {
+    listener_->ControlsChanged(model_, known, volumeChanged, muteChanged);
+  }
 }
 
 void PulseConnection::Remove(ObjectKey key) {
   auto& objects = model_.Objects(key.kind);
   auto it = objects.find(key.index);
   if (it == objects.end()) return;
-  listener_->ObjectRemoved(it->second);
+  listener_->ObjectRemoved(model_, it->second);
   objects.erase(it);
+  if (key.kind == ObjectKind::kSink) CheckDefaultSink();
 }
 
 bool PulseConnection::SetVolume(const Lock&, ObjectKind kind, std::uint32_t index,
                                 std::span<const std::uint32_t> volumes) {
-  if (!ready_ || failed_) return false;
+  if (!ready_) return false;
   auto& objects = model_.Objects(kind);
   auto it = objects.find(index);
   if (it == objects.end()) return false;
@@ -405,7 +493,7 @@ bool PulseConnection::SetVolume(const Lock&, ObjectKind kind, std::uint32_t inde
 }
 
 bool PulseConnection::SetMute(const Lock&, ObjectKind kind, std::uint32_t index, bool muted) {
-  if (!ready_ || failed_) return false;
+  if (!ready_) return false;
   auto& objects = model_.Objects(kind);
   auto it = objects.find(index);
   if (it == objects.end()) return false;

@@ -2,6 +2,11 @@
 // its context, subscribed to the server's sink, stream, source and server events, keeping a
 // ServerModel up to date in the main loop's thread. Readers take the connection's lock and read
 // the model; writes update the model at once and go to the server without waiting for it.
+//
+// The object outlives the server: when no server is connected (none answered, or it went away)
+// the main loop's thread tries again by itself, one attempt at most every retryInterval, each
+// given up after the timeout. Nothing waits for those attempts; meanwhile the connection is
+// simply not alive and the model is empty.
 #pragma once
 
 #include <chrono>
@@ -9,6 +14,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -22,32 +28,44 @@ struct pa_sink_input_info;
 struct pa_source_info;
 struct pa_server_info;
 struct pa_operation;
+struct pa_time_event;
+struct pa_mainloop_api;
+struct timeval;
 
 namespace quenbrel::platform::pulse {
 
 struct ConnectionOptions {
   std::string server;  // empty: the client library's own lookup (PULSE_SERVER, client.conf, ...)
   std::string clientName = "quenbrel";
-  std::chrono::milliseconds timeout{2000};  // for connecting and the first full state
+  std::chrono::milliseconds timeout{2000};  // for one attempt: connecting and the first full state
+  std::chrono::milliseconds retryInterval{1000};  // at least this between two attempts' starts
 };
 
-// Told of changes in the model. Called on the connection's thread with its lock held, so an
-// implementation must not block and must not take the connection's lock itself.
+// Told of the model's changes. Called on the connection's thread with its lock held, so an
+// implementation must not block and must not take the connection's lock itself; the model it
+// is given is the connection's, current and consistent for the length of the call.
 class ConnectionListener {
  public:
   virtual ~ConnectionListener() = default;
+  // A connection is up and its full state is in the model: the first one, or one made again
+  // after a loss (whose server numbers its objects anew).
+  virtual void Connected(const ServerModel& model) = 0;
   // The volume or mute state of a known object changed on the server (not by our own write).
-  virtual void ControlsChanged(const ServerObject& object, bool volumeChanged,
-                               bool muteChanged) = 0;
-  virtual void ObjectAdded(const ServerObject& object) = 0;
-  virtual void ObjectRemoved(const ServerObject& object) = 0;  // still in the model
+  virtual void ControlsChanged(const ServerModel& model, const ServerObject& object,
+                               bool volumeChanged, bool muteChanged) = 0;
+  virtual void ObjectAdded(const ServerModel& model, const ServerObject& object) = 0;
+  virtual void ObjectRemoved(const ServerModel& model,
+                             const ServerObject& object) = 0;  // still in the model
+  // model.DefaultSink() is another sink now, or none.
+  virtual void DefaultSinkChanged(const ServerModel& model) = 0;
 };
 
 class PulseConnection {
  public:
-  // Connects and waits, at most options.timeout, for the server's full state; nullptr, with
-  // the reason in *error, when no server answered in time. The listener must outlive the
-  // connection.
+  // Starts the main loop's thread and the first attempt, and waits at most options.timeout
+  // for the server's full state; the connection comes back whether or not a server answered
+  // (Alive says which). nullptr, with the reason in *error, only when the client library could
+  // not be set up. The listener must outlive the connection.
   static std::unique_ptr<PulseConnection> Open(const ConnectionOptions& options,
                                                ConnectionListener* listener, std::string* error);
   ~PulseConnection();
@@ -66,9 +84,9 @@ class PulseConnection {
     pa_threaded_mainloop* mainloop_;
   };
 
-  // False once the server has gone away (or closed the connection); FailureText says why.
-  bool Alive(const Lock&) const { return ready_ && !failed_; }
-  std::string FailureText(const Lock&) const { return FailureText(); }
+  // True while a server is connected and its state is in the model; FailureText says why not.
+  bool Alive(const Lock&) const { return ready_; }
+  const std::string& FailureText(const Lock&) const { return failure_; }
   const ServerModel& Model(const Lock&) const { return model_; }
 
   // Send a new volume (one value per channel) or mute state for an object. The model takes the
@@ -101,9 +119,17 @@ class PulseConnection {
     void operator()(pa_context* context) const;
   };
 
-  explicit PulseConnection(ConnectionListener* listener);
-  bool Start(const ConnectionOptions& options, std::string* error);
-  std::string FailureText() const;
+  PulseConnection(const ConnectionOptions& options, ConnectionListener* listener);
+
+  void BeginAttempt();
+  void Silence();
+  void Failed(std::string reason);
+  void OnAttemptDeadline();
+  void OnRetryTime();
+  using TimerCallback = void (*)(pa_mainloop_api*, pa_time_event*, const struct timeval*, void*);
+  pa_time_event* NewTimer(std::uint64_t atUs, TimerCallback fire);
+  void FreeTimer(pa_time_event*& timer);
+  void CheckDefaultSink();
 
   void OnStateChanged();
   void OnSubscriptionEvent(unsigned type, std::uint32_t index);
@@ -120,18 +146,25 @@ class PulseConnection {
   void Remove(ObjectKey key);
   bool Track(pa_operation* operation, ObjectKey key, bool volume);
 
-  std::unique_ptr<pa_threaded_mainloop, MainloopDeleter> mainloop_;
-  std::unique_ptr<pa_context, ContextDeleter> context_;
+  const ConnectionOptions options_;
   ConnectionListener* listener_;
+  std::unique_ptr<pa_threaded_mainloop, MainloopDeleter> mainloop_;
 
   // Everything below is shared with the main loop's thread and guarded by its lock.
+  std::unique_ptr<pa_context, ContextDeleter> context_;  // of the present (or last) attempt
   ServerModel model_;
   std::map<ObjectKey, WritesInFlight> inFlight_;
-  std::list<PendingWrite> pendingWrites_;
+  std::list<PendingWrite> pendingWrites_;     // the user data of the context's write requests
+  std::optional<std::uint32_t> defaultSink_;  // the index DefaultSinkChanged last reported
   int initialRequestsLeft_ = 0;
-  bool ready_ = false;     // connected and the first full state received
-  bool failed_ = false;    // the connection failed or ended
-  bool timedOut_ = false;  // the wait for the first state ran out
+  bool ready_ = false;  // connected and the first full state received
+  std::uint64_t attemptsEnded_ = 0;
+  std::uint64_t attemptStartUs_ = 0;  // on the client library's monotonic clock
+  pa_time_event* attemptDeadline_ = nullptr;
+  pa_time_event* retryTimer_ = nullptr;
+  std::string failure_;  // why the last attempt or connection ended
+  bool everReady_ = false;
+  bool toldDown_ = false;  // the present lack of a server has been told on stderr
 };
 
 }  // namespace quenbrel::platform::pulse

@@ -69,6 +69,12 @@ std::size_t MaxRequestChannels(const ServerObject& object) {
   return std::max<std::size_t>(object.sides.size(), 2);
 }
 
+// The line that follows the default sink keeps serving callers in the two-value shape when the
+// sink of the moment has one channel; every other line keeps its own channel rules.
+PairOnMono PairRule(const LayoutLine& line) {
+  return line.followsDefault ? PairOnMono::kAccepted : PairOnMono::kRefused;
+}
+
 }  // namespace
 
 struct PulseMixer::Access {
@@ -85,7 +91,6 @@ void PulseMixer::Attach(PulseConnection* connection) {
 void PulseMixer::Detach() {
   std::lock_guard guard(mutex_);
   connection_ = nullptr;
-  ++generation_;
 }
 
 template <typename Body>
@@ -100,9 +105,7 @@ MMRESULT PulseMixer::WithHandle(HMIXEROBJ mixer, Body&& body) {
   std::lock_guard guard(mutex_);
   auto it = handles_.find(HandleValue(mixer));
   if (it == handles_.end()) return MMSYSERR_INVALHANDLE;
-  if (connection == nullptr || it->second.generation != generation_ || !connection->Alive(*lock)) {
-    return MMSYSERR_NODRIVER;
-  }
+  if (connection == nullptr || !connection->Alive(*lock)) return MMSYSERR_NODRIVER;
   return body(Access{it->second, *connection, *lock});
 }
 
@@ -142,7 +145,6 @@ MMRESULT PulseMixer::Open(HMIXER* mixer, UINT deviceId, DWORD_PTR callback, DWOR
   opened.window = flags == CALLBACK_WINDOW ? reinterpret_cast<HWND>(callback) : nullptr;
   opened.layout = MixerLayout::FromModel(connection->Model(lock));
   std::lock_guard guard(mutex_);
-  opened.generation = generation_;
   const std::uintptr_t handle = nextHandle_++;
   handles_.emplace(handle, std::move(opened));
   *mixer = reinterpret_cast<HMIXER>(handle);
@@ -163,7 +165,11 @@ MMRESULT PulseMixer::GetLineInfo(HMIXEROBJ mixer, MIXERLINEA* line, DWORD flags)
     const LayoutLine& known = layout.Lines()[*position];
     const ServerModel& model = access.connection.Model(access.lock);
     // A line whose device or stream has gone keeps its description but is no longer active.
-    const bool present = model.Find(known.kind, known.index) != nullptr;
+    const ServerObject* object = layout.Object(*position, model);
+    const bool present = object != nullptr;
+    // The line that follows the default sink describes the sink it stands for now.
+    const bool current = present && known.followsDefault;
+    const std::string& label = current ? object->label : known.label;
 
     MIXERLINEA filled{};
     filled.cbStruct = line->cbStruct;
@@ -173,11 +179,11 @@ MMRESULT PulseMixer::GetLineInfo(HMIXEROBJ mixer, MIXERLINEA* line, DWORD flags)
     filled.fdwLine =
         (present ? MIXERLINE_LINEF_ACTIVE : 0) | (known.source ? MIXERLINE_LINEF_SOURCE : 0);
     filled.dwComponentType = known.componentType;
-    filled.cChannels = known.channels;
+    filled.cChannels = current ? static_cast<DWORD>(object->sides.size()) : known.channels;
     filled.cConnections = known.connections;
     filled.cControls = known.hasVolume ? 2 : 1;
-    CopyFixedText(known.label, filled.szShortName);
-    CopyFixedText(known.label, filled.szName);
+    CopyFixedText(label, filled.szShortName);
+    CopyFixedText(label, filled.szName);
     CopyFixedText(model.serverName, filled.Target.szPname);
     *line = filled;
     return MMSYSERR_NOERROR;
@@ -214,7 +220,8 @@ MMRESULT PulseMixer::GetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* det
     const std::optional<ControlRef> control = access.mixer.layout.Control(details->dwControlID);
     if (!control) return MIXERR_INVALCONTROL;
     const LayoutLine& line = access.mixer.layout.Lines()[control->line];
-    const ServerObject* object = access.connection.Model(access.lock).Find(line.kind, line.index);
+    const ServerObject* object =
+        access.mixer.layout.Object(control->line, access.connection.Model(access.lock));
     if (object == nullptr) return MIXERR_INVALCONTROL;  // the device or stream has gone
     if (details->cChannels > MaxRequestChannels(*object)) return MMSYSERR_INVALPARAM;
 
@@ -225,9 +232,12 @@ MMRESULT PulseMixer::GetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* det
       return MMSYSERR_NOERROR;
     }
     auto remembered = access.mixer.lastWrites.find(control->line);
+    const bool sameObject = remembered != access.mixer.lastWrites.end() &&
+                            remembered->second.kind == object->kind &&
+                            remembered->second.index == object->index;
     const std::optional<std::vector<std::uint16_t>> values =
         ReadVolume(object->volumes, object->sides, details->cChannels,
-                   remembered == access.mixer.lastWrites.end() ? nullptr : &remembered->second);
+                   sameObject ? &remembered->second.write : nullptr, PairRule(line));
     if (!values) return MMSYSERR_INVALPARAM;
     for (std::size_t i = 0; i < values->size(); ++i) WriteDetail(*details, i, (*values)[i]);
     return MMSYSERR_NOERROR;
@@ -240,14 +250,17 @@ MMRESULT PulseMixer::SetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* det
     const std::optional<ControlRef> control = access.mixer.layout.Control(details->dwControlID);
     if (!control) return MIXERR_INVALCONTROL;
     const LayoutLine& line = access.mixer.layout.Lines()[control->line];
-    const ServerObject* object = access.connection.Model(access.lock).Find(line.kind, line.index);
+    const ServerObject* object =
+        access.mixer.layout.Object(control->line, access.connection.Model(access.lock));
     if (object == nullptr) return MIXERR_INVALCONTROL;
     if (details->cChannels > MaxRequestChannels(*object)) return MMSYSERR_INVALPARAM;
+    const ObjectKind kind = object->kind;
+    const std::uint32_t index = object->index;
 
     if (control->kind == ControlKind::kMute) {
       const bool muted = ReadDetail(*details, 0) != 0;
-      return access.connection.SetMute(access.lock, line.kind, line.index, muted) ? MMSYSERR_NOERROR
-                                                                                  : MMSYSERR_ERROR;
+      return access.connection.SetMute(access.lock, kind, index, muted) ? MMSYSERR_NOERROR
+                                                                        : MMSYSERR_ERROR;
     }
     std::vector<std::uint16_t> values;
     for (std::size_t i = 0; i < details->cChannels; ++i) {
@@ -255,12 +268,13 @@ MMRESULT PulseMixer::SetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* det
       if (value > kMixerVolumeMax) return MIXERR_INVALVALUE;
       values.push_back(static_cast<std::uint16_t>(value));
     }
-    std::optional<VolumeWrite> write = PlanVolumeWrite(values, object->sides);
+    std::optional<VolumeWrite> write = PlanVolumeWrite(values, object->sides, PairRule(line));
     if (!write) return MMSYSERR_INVALPARAM;
-    if (!access.connection.SetVolume(access.lock, line.kind, line.index, write->serverVolumes)) {
+    if (!access.connection.SetVolume(access.lock, kind, index, write->serverVolumes)) {
       return MMSYSERR_ERROR;
     }
-    access.mixer.lastWrites[control->line] = std::move(*write);
+    access.mixer.lastWrites.insert_or_assign(control->line,
+                                             LastWrite{kind, index, std::move(*write)});
     return MMSYSERR_NOERROR;
   });
 }
@@ -271,53 +285,90 @@ MMRESULT PulseMixer::Close(HMIXER mixer) {
                                                                       : MMSYSERR_INVALHANDLE;
 }
 
-void PulseMixer::PostToLines(std::uintptr_t handle, const OpenMixer& mixer, ObjectKind kind,
-                             std::uint32_t index, UINT message,
-                             std::optional<ControlKind> control) {
+void PulseMixer::PostLine(std::uintptr_t handle, const OpenMixer& mixer, std::size_t line,
+                          UINT message, std::optional<ControlKind> control) {
   if (mixer.window == nullptr) return;
-  const std::vector<LayoutLine>& lines = mixer.layout.Lines();
-  for (std::size_t position = 0; position < lines.size(); ++position) {
-    const LayoutLine& line = lines[position];
-    if (line.kind != kind || line.index != index) continue;
-    if (control == ControlKind::kVolume && !line.hasVolume) continue;
-    const DWORD id =
-        control ? MixerLayout::ControlId(position, *control) : static_cast<DWORD>(position);
-    PostMessageA(mixer.window, message, static_cast<WPARAM>(handle), static_cast<LPARAM>(id));
+  if (control == ControlKind::kVolume && !mixer.layout.Lines()[line].hasVolume) return;
+  const DWORD id = control ? MixerLayout::ControlId(line, *control) : static_cast<DWORD>(line);
+  PostMessageA(mixer.window, message, static_cast<WPARAM>(handle), static_cast<LPARAM>(id));
+}
+
+void PulseMixer::PostToLines(std::uintptr_t handle, const OpenMixer& mixer,
+                             const ServerModel& model, ObjectKind kind, std::uint32_t index,
+                             UINT message, std::optional<ControlKind> control) {
+  if (mixer.window == nullptr) return;
+  for (std::size_t line = 0; line < mixer.layout.Lines().size(); ++line) {
+    const ServerObject* object = mixer.layout.Object(line, model);
+    if (object != nullptr && object->kind == kind && object->index == index) {
+      PostLine(handle, mixer, line, message, control);
+    }
   }
 }
 
-void PulseMixer::ControlsChanged(const ServerObject& object, bool volumeChanged, bool muteChanged) {
+void PulseMixer::Connected(const ServerModel& model) {
+  std::lock_guard guard(mutex_);
+  for (auto& [handle, mixer] : handles_) {
+    mixer.layout.Reattach(model);
+    mixer.lastWrites.clear();
+    const std::vector<LayoutLine>& lines = mixer.layout.Lines();
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+      if (!lines[line].source) PostLine(handle, mixer, line, MM_MIXM_LINE_CHANGE, std::nullopt);
+      if (mixer.layout.Object(line, model) == nullptr) continue;
+      PostLine(handle, mixer, line, MM_MIXM_CONTROL_CHANGE, ControlKind::kVolume);
+      PostLine(handle, mixer, line, MM_MIXM_CONTROL_CHANGE, ControlKind::kMute);
+    }
+  }
+}
+
+void PulseMixer::ControlsChanged(const ServerModel& model, const ServerObject& object,
+                                 bool volumeChanged, bool muteChanged) {
   std::lock_guard guard(mutex_);
   for (const auto& [handle, mixer] : handles_) {
-    if (mixer.generation != generation_) continue;
     if (volumeChanged) {
-      PostToLines(handle, mixer, object.kind, object.index, MM_MIXM_CONTROL_CHANGE,
+      PostToLines(handle, mixer, model, object.kind, object.index, MM_MIXM_CONTROL_CHANGE,
                   ControlKind::kVolume);
     }
     if (muteChanged) {
-      PostToLines(handle, mixer, object.kind, object.index, MM_MIXM_CONTROL_CHANGE,
+      PostToLines(handle, mixer, model, object.kind, object.index, MM_MIXM_CONTROL_CHANGE,
                   ControlKind::kMute);
     }
   }
 }
 
-void PulseMixer::ObjectAdded(const ServerObject& object) {
+void PulseMixer::ObjectAdded(const ServerModel& model, const ServerObject& object) {
   if (object.kind != ObjectKind::kSinkInput) return;
   std::lock_guard guard(mutex_);
   for (const auto& [handle, mixer] : handles_) {
-    if (mixer.generation != generation_) continue;
     // The sink's destination line gained a connection (seen by the next mixer opened).
-    PostToLines(handle, mixer, ObjectKind::kSink, object.sink, MM_MIXM_LINE_CHANGE, std::nullopt);
+    PostToLines(handle, mixer, model, ObjectKind::kSink, object.sink, MM_MIXM_LINE_CHANGE,
+                std::nullopt);
   }
 }
 
-void PulseMixer::ObjectRemoved(const ServerObject& object) {
+void PulseMixer::ObjectRemoved(const ServerModel& model, const ServerObject& object) {
   std::lock_guard guard(mutex_);
   for (const auto& [handle, mixer] : handles_) {
-    if (mixer.generation != generation_) continue;
-    PostToLines(handle, mixer, object.kind, object.index, MM_MIXM_LINE_CHANGE, std::nullopt);
+    PostToLines(handle, mixer, model, object.kind, object.index, MM_MIXM_LINE_CHANGE, std::nullopt);
     if (object.kind == ObjectKind::kSinkInput) {
-      PostToLines(handle, mixer, ObjectKind::kSink, object.sink, MM_MIXM_LINE_CHANGE, std::nullopt);
+      PostToLines(handle, mixer, model, ObjectKind::kSink, object.sink, MM_MIXM_LINE_CHANGE,
+                  std::nullopt);
+    }
+  }
+}
+
+// The line that follows the default sink now describes and controls another sink (or none):
+// its description changed, and where there is a sink its controls are to be read again.
+void PulseMixer::DefaultSinkChanged(const ServerModel& model) {
+  std::lock_guard guard(mutex_);
+  for (auto& [handle, mixer] : handles_) {
+    const std::vector<LayoutLine>& lines = mixer.layout.Lines();
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+      if (!lines[line].followsDefault) continue;
+      mixer.lastWrites.erase(line);
+      PostLine(handle, mixer, line, MM_MIXM_LINE_CHANGE, std::nullopt);
+      if (model.DefaultSink() == nullptr) continue;
+      PostLine(handle, mixer, line, MM_MIXM_CONTROL_CHANGE, ControlKind::kVolume);
+      PostLine(handle, mixer, line, MM_MIXM_CONTROL_CHANGE, ControlKind::kMute);
     }
   }
 }

@@ -3,6 +3,10 @@
 // to, the control reads and writes on the server model, and the change messages posted to each
 // handle's callback window when the server reports a change.
 //
+// Handles outlive a lost server: while the connection is down their calls fail at once
+// (MMSYSERR_NODRIVER); once it is up again their lines are bound to the new server's objects
+// and each re-attached control is announced with MM_MIXM_CONTROL_CHANGE.
+//
 // Locking: a call from the GUI thread takes the connection's lock, then the handle table's
 // mutex; the connection's thread, which already holds its lock when it reports a change, takes
 // the mutex. The order is the same, so the two never wait on each other in a cycle.
@@ -21,9 +25,7 @@ namespace quenbrel::platform::pulse {
 
 class PulseMixer : public ConnectionListener {
  public:
-  // The connection that calls use from now on, or none. Handles opened on an earlier
-  // connection fail from then on (with MMSYSERR_NODRIVER) until they are closed. Detach before
-  // the connection ends and attach the next one once it is open.
+  // The connection that calls use from now on, or none. Detach before the connection ends.
   void Attach(PulseConnection* connection);
   void Detach();
 
@@ -36,27 +38,38 @@ class PulseMixer : public ConnectionListener {
   MMRESULT Close(HMIXER mixer);
 
   // ConnectionListener: on the connection's thread.
-  void ControlsChanged(const ServerObject& object, bool volumeChanged, bool muteChanged) override;
-  void ObjectAdded(const ServerObject& object) override;
-  void ObjectRemoved(const ServerObject& object) override;
+  void Connected(const ServerModel& model) override;
+  void ControlsChanged(const ServerModel& model, const ServerObject& object, bool volumeChanged,
+                       bool muteChanged) override;
+  void ObjectAdded(const ServerModel& model, const ServerObject& object) override;
+  void ObjectRemoved(const ServerModel& model, const ServerObject& object) override;
+  void DefaultSinkChanged(const ServerModel& model) override;
 
  private:
+  // A volume as last written through a line, with the object it went to: a line that follows
+  // the default sink may stand for another one by the time it is read.
+  struct LastWrite {
+    ObjectKind kind;
+    std::uint32_t index;
+    VolumeWrite write;
+  };
   struct OpenMixer {
-    std::uint64_t generation = 0;
     HWND window = nullptr;  // the callback window; none for CALLBACK_NULL
     MixerLayout layout;
-    std::map<std::size_t, VolumeWrite> lastWrites;  // by line
+    std::map<std::size_t, LastWrite> lastWrites;  // by line
   };
   struct Access;  // a handle found on a live connection, with both locks held
 
   template <typename Body>
   MMRESULT WithHandle(HMIXEROBJ mixer, Body&& body);
-  static void PostToLines(std::uintptr_t handle, const OpenMixer& mixer, ObjectKind kind,
-                          std::uint32_t index, UINT message, std::optional<ControlKind> control);
+  static void PostToLines(std::uintptr_t handle, const OpenMixer& mixer, const ServerModel& model,
+                          ObjectKind kind, std::uint32_t index, UINT message,
+                          std::optional<ControlKind> control);
+  static void PostLine(std::uintptr_t handle, const OpenMixer& mixer, std::size_t line,
+                       UINT message, std::optional<ControlKind> control);
 
   std::mutex mutex_;  // guards everything below
   PulseConnection* connection_ = nullptr;
-  std::uint64_t generation_ = 1;  // of the attached connection; handles carry theirs
   std::uintptr_t nextHandle_ = 1;
   std::map<std::uintptr_t, OpenMixer> handles_;
 };

@@ -23,7 +23,12 @@ class PulseMultimedia : public Multimedia {
     connection_.reset();  // ends the connection's thread before the mixer it reports to
   }
 
-  UINT MixerGetNumDevs() override { return Connection() != nullptr ? 1 : 0; }
+  UINT MixerGetNumDevs() override {
+    PulseConnection* connection = Connection();
+    if (connection == nullptr) return 0;
+    PulseConnection::Lock lock(*connection);
+    return connection->Alive(lock) ? 1 : 0;
+  }
   MMRESULT MixerGetDevCaps(UINT_PTR deviceId, MIXERCAPSA* caps, UINT capsSize) override {
     Connection();
     return mixer_.GetDevCaps(deviceId, caps, capsSize);
@@ -83,29 +88,20 @@ class PulseMultimedia : public Multimedia {
   }
 
  private:
-  // The live connection, made (again) where there is none; nullptr when no server answers.
-  // A lost or failed connection is reported once on stderr, not at every later attempt.
+  // The connection, started at the first call that needs the server; that call waits, at most
+  // the connect timeout, for the server's state. The connection then stays and, while it has
+  // no server, tries again by itself, so no later call waits for a server. nullptr only where
+  // the client library could not be set up.
   PulseConnection* Connection() {
-    if (connection_) {
-      std::string failure;
-      {
-        PulseConnection::Lock lock(*connection_);
-        if (connection_->Alive(lock)) return connection_.get();
-        failure = connection_->FailureText(lock);
+    if (!connection_ && !setupFailed_) {
+      std::string error;
+      connection_ = PulseConnection::Open(options_, &mixer_, &error);
+      if (connection_) {
+        mixer_.Attach(connection_.get());
+      } else {
+        std::fprintf(stderr, "quenbrel: no sound server: %s\n", error.c_str());
+        setupFailed_ = true;
       }
-      std::fprintf(stderr, "quenbrel: the sound server connection ended: %s\n", failure.c_str());
-      reported_ = true;
-    }
-    mixer_.Detach();
-    connection_.reset();
-    std::string error;
-    connection_ = PulseConnection::Open(options_, &mixer_, &error);
-    if (connection_) {
-      mixer_.Attach(connection_.get());
-      reported_ = false;
-    } else if (!reported_) {
-      std::fprintf(stderr, "quenbrel: no sound server: %s\n", error.c_str());
-      reported_ = true;
     }
     return connection_.get();
   }
@@ -114,6 +110,7 @@ class PulseMultimedia : public Multimedia {
     PulseConnection* connection = Connection();
     if (connection == nullptr) return 0;
     PulseConnection::Lock lock(*connection);
+    if (!connection->Alive(lock)) return 0;
     UINT count = 0;
     for (const auto& [index, object] : connection->Model(lock).Objects(kind)) {
       if (!object.monitor) ++count;
@@ -130,7 +127,7 @@ class PulseMultimedia : public Multimedia {
   pulse::ConnectionOptions options_;
   pulse::PulseMixer mixer_;  // declared first: it outlives the connection that reports to it
   std::unique_ptr<PulseConnection> connection_;
-  bool reported_ = false;  // the present lack of a server has been told on stderr
+  bool setupFailed_ = false;  // told once on stderr; the library will not do better later
 };
 
 }  // namespace

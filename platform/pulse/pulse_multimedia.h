@@ -1,6 +1,8 @@
 // The multimedia backend over a PulseAudio server (PipeWire's PulseAudio service answers the
 // same protocol). It connects at the first call that needs the server, waiting at most
-// `connectTimeout` for it, and connects again at such a call once the server has gone.
+// `connectTimeout` for it. Whenever the server is missing or gone it connects again in the
+// background (an attempt a second at most), open mixers carry on once it is back, and calls in
+// the meantime fail at once.
 #pragma once
 
 #include <chrono>

@@ -56,6 +56,16 @@ struct ServerModel {
     auto it = objects.find(index);
     return it == objects.end() ? nullptr : &it->second;
   }
+  const ServerObject* FindByName(ObjectKind kind, const std::string& name) const {
+    for (const auto& [index, object] : Objects(kind)) {
+      if (object.name == name) return &object;
+    }
+    return nullptr;
+  }
+  // The sink the server plays to by default; nullptr while it names none that is known.
+  const ServerObject* DefaultSink() const {
+    return defaultSinkName.empty() ? nullptr : FindByName(ObjectKind::kSink, defaultSinkName);
+  }
 };
 
 }  // namespace quenbrel::platform::pulse

@@ -116,10 +116,26 @@ struct VolumeWrite {
   std::vector<std::uint32_t> serverVolumes;  // what the server was asked to set
 };
 
+// A line whose channel count can change under a caller that learned it earlier (destination 0,
+// which follows the default sink) also takes the two-value shape when it has one channel: a
+// write sets the channel to the louder value, a read gives the channel's value twice, so a
+// caller of a stereo line keeps working when the default sink is a mono one.
+enum class PairOnMono { kRefused, kAccepted };
+
+namespace detail {
+inline bool IsPairOnMono(std::size_t count, std::span<const ChannelSide> sides, PairOnMono rule) {
+  return rule == PairOnMono::kAccepted && sides.size() == 1 && count == 2;
+}
+}  // namespace detail
+
 // Plans a write of `values` on a line with these channel sides; nullopt for a refused count.
 inline std::optional<VolumeWrite> PlanVolumeWrite(std::span<const std::uint16_t> values,
-                                                  std::span<const ChannelSide> sides) {
-  std::optional<std::vector<std::uint16_t>> channelValues = ChannelValuesForWrite(values, sides);
+                                                  std::span<const ChannelSide> sides,
+                                                  PairOnMono rule = PairOnMono::kRefused) {
+  std::optional<std::vector<std::uint16_t>> channelValues =
+      detail::IsPairOnMono(values.size(), sides, rule)
+          ? std::vector<std::uint16_t>{std::max(values[0], values[1])}
+          : ChannelValuesForWrite(values, sides);
   if (!channelValues) return std::nullopt;
   VolumeWrite write;
   write.values.assign(values.begin(), values.end());
@@ -136,9 +152,17 @@ inline std::optional<VolumeWrite> PlanVolumeWrite(std::span<const std::uint16_t>
 // where the channel rules or the scale could not carry a value there and back.
 inline std::optional<std::vector<std::uint16_t>> ReadVolume(
     std::span<const std::uint32_t> serverVolumes, std::span<const ChannelSide> sides,
-    std::size_t count, const VolumeWrite* lastWrite) {
+    std::size_t count, const VolumeWrite* lastWrite, PairOnMono rule = PairOnMono::kRefused) {
   if (serverVolumes.size() != sides.size()) return std::nullopt;
-  if (lastWrite != nullptr && std::ranges::equal(lastWrite->serverVolumes, serverVolumes)) {
+  const bool kept =
+      lastWrite != nullptr && std::ranges::equal(lastWrite->serverVolumes, serverVolumes);
+  if (detail::IsPairOnMono(count, sides, rule)) {
+    if (kept && lastWrite->values.size() == 2) return lastWrite->values;
+    std::optional<std::vector<std::uint16_t>> one = ReadVolume(serverVolumes, sides, 1, lastWrite);
+    if (!one) return std::nullopt;
+    return std::vector<std::uint16_t>{(*one)[0], (*one)[0]};
+  }
+  if (kept) {
     if (count == lastWrite->values.size()) return lastWrite->values;
     return MixerValuesForRead(lastWrite->channelValues, sides, count);
   }
