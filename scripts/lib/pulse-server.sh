@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A private PulseAudio daemon for tests: its own directory (runtime dir, socket, state, log),
 # no default script, no autospawn, no idle exit, a null sink as the default sink. It touches
-# no system or user daemon and works when run as root in a container.
+# no system or user daemon and works when run as root in a container. Commands in DIR/extra.pa,
+# where that file exists, run after the usual set-up (a test's further sinks, say).
 #
 # As a library (source it):
 #   pulse_server_start [DIR]   starts a daemon in DIR (made if missing, mktemp if not given),
@@ -62,6 +63,7 @@ load-module module-native-protocol-unix socket=$dir/native auth-anonymous=1
 load-module module-null-sink sink_name=$PULSE_SERVER_SINK sink_properties=device.description=Null
 set-default-sink $PULSE_SERVER_SINK
 PA
+  if [ -f "$dir/extra.pa" ]; then cat "$dir/extra.pa" >>"$dir/server.pa" || return 1; fi
   echo "$dir"
 }
 

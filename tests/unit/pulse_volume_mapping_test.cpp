@@ -139,5 +139,40 @@ TEST(PulseVolumeMapping, AWriteOfOneValuePerChannelReadsBackPerChannelAndAsSides
   EXPECT_FALSE(PlanVolumeWrite(Values{1, 2, 3}, kSurround51));
 }
 
+TEST(PulseVolumeMapping, ALineThatAcceptsPairsOnMonoTakesTheLouderAndReadsItTwice) {
+  const Sides mono{M};
+  const std::optional<VolumeWrite> pair =
+      PlanVolumeWrite(Values{1000, 3000}, mono, PairOnMono::kAccepted);
+  ASSERT_TRUE(pair);
+  EXPECT_EQ(pair->serverVolumes, std::vector<std::uint32_t>{ServerVolumeFromMixer(3000)});
+  EXPECT_FALSE(PlanVolumeWrite(Values{1000, 3000}, mono));  // elsewhere the pair stays refused
+  EXPECT_FALSE(PlanVolumeWrite(Values{1, 2, 3}, mono, PairOnMono::kAccepted));
+
+  struct Case {
+    std::uint32_t server;
+    std::size_t count;
+    const VolumeWrite* lastWrite;
+    std::optional<Values> values;
+  };
+  const std::uint32_t kept = ServerVolumeFromMixer(3000);
+  const Case cases[] = {
+      {kept, 2, &*pair, Values{1000, 3000}},  // the pair written reads back unchanged
+      {kept, 1, &*pair, Values{3000}},
+      {ServerVolumeFromMixer(500), 2, &*pair, Values{500, 500}},  // changed elsewhere since
+      {ServerVolumeFromMixer(500), 2, nullptr, Values{500, 500}},
+      {ServerVolumeFromMixer(500), 3, nullptr, std::nullopt},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(ReadVolume(std::vector<std::uint32_t>{cases[i].server}, mono, cases[i].count,
+                         cases[i].lastWrite, PairOnMono::kAccepted),
+              cases[i].values)
+        << "case " << i;
+  }
+  // A stereo line keeps its own rules.
+  EXPECT_EQ(ReadVolume(std::vector<std::uint32_t>{kept, 0}, Sides{L, R}, 2, nullptr,
+                       PairOnMono::kAccepted),
+            (Values{3000, 0}));
+}
+
 }  // namespace
 }  // namespace quenbrel::platform::pulse

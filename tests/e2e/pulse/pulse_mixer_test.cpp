@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <regex>
@@ -93,9 +95,16 @@ MMRESULT Write(HMIXER mixer, DWORD control, std::vector<DWORD> values) {
   return mixerSetControlDetails(Obj(mixer), &details, MIXER_SETCONTROLDETAILSF_VALUE);
 }
 
+// pactl against the test's own server where there is one, else against PULSE_SERVER's.
+std::string Pactl(const std::string& arguments, const PrivateServer* server) {
+  return server != nullptr ? server->Pactl(arguments) : "pactl " + arguments;
+}
+
 // The raw per-channel volumes that pactl reports for a sink, in channel order.
-std::vector<std::uint32_t> ServerVolumes(const std::string& sink) {
-  const std::string output = RunShell("pactl get-sink-volume " + sink + " 2>/dev/null").output;
+std::vector<std::uint32_t> ServerVolumes(const std::string& sink,
+                                         const PrivateServer* server = nullptr) {
+  const std::string output =
+      RunShell(Pactl("get-sink-volume " + sink + " 2>/dev/null", server)).output;
   std::vector<std::uint32_t> volumes;
   const std::regex channel(R"(([a-z-]+): (\d+) /)");
   for (auto it = std::sregex_iterator(output.begin(), output.end(), channel);
@@ -105,8 +114,8 @@ std::vector<std::uint32_t> ServerVolumes(const std::string& sink) {
   return volumes;
 }
 
-std::string ServerMute(const std::string& sink) {
-  return RunShell("pactl get-sink-mute " + sink + " 2>/dev/null").output;
+std::string ServerMute(const std::string& sink, const PrivateServer* server = nullptr) {
+  return RunShell(Pactl("get-sink-mute " + sink + " 2>/dev/null", server)).output;
 }
 
 // A module loaded with pactl for the length of a test.
@@ -152,14 +161,15 @@ class InstalledPulse {
     return result;
   }
 
-  bool WaitForMessage(UINT message, HMIXER mixer, DWORD id) {
+  bool WaitForMessage(UINT message, HMIXER mixer, DWORD id,
+                      std::chrono::milliseconds timeout = kEventTimeout) {
     return windowing_.WaitFor(
         [&](const platform::Message& posted) {
           return posted.window == kWindow && posted.message == message &&
                  posted.wParam == reinterpret_cast<WPARAM>(mixer) &&
                  posted.lParam == static_cast<LPARAM>(id);
         },
-        kEventTimeout);
+        timeout);
   }
 
  private:
@@ -364,6 +374,68 @@ TEST_F(PulseMixerTest, ChangesMadeElsewherePostAControlChange) {
   EXPECT_EQ(other->MixerClose(otherMixer), MMSYSERR_NOERROR);
 }
 
+TEST_F(PulseMixerTest, DestinationZeroFollowsTheDefaultSink) {
+  LoadedModule mono(
+      "module-null-sink sink_name=quenbrel_mono channels=1 channel_map=mono "
+      "sink_properties=device.description=Mono");
+  ASSERT_TRUE(mono.Loaded());
+  ASSERT_EQ(RunShell("pactl set-sink-volume quenbrel_mono 20000").status, 0);
+  const HMIXER mixer = OpenMixer();
+  MIXERLINEA line{};
+  ASSERT_EQ(GetLine(mixer, 0, std::nullopt, line), MMSYSERR_NOERROR);
+  ASSERT_STREQ(line.szName, "Null");
+  ASSERT_EQ(line.cChannels, 2U);
+  const LineControls controls = DestinationControls(mixer, 0);
+  const LineControls monoControls = DestinationControls(mixer, 1);  // bound to the mono sink
+
+  // The user picks another output: destination 0 is that sink now, under the same controls,
+  // and a listener is told to read them again.
+  pulse_->Windowing().Clear();
+  ASSERT_EQ(RunShell("pactl set-default-sink quenbrel_mono").status, 0);
+  ASSERT_TRUE(pulse_->WaitForMessage(MM_MIXM_CONTROL_CHANGE, mixer, controls.volume));
+  ASSERT_TRUE(pulse_->WaitForMessage(MM_MIXM_CONTROL_CHANGE, mixer, controls.mute));
+  ASSERT_EQ(GetLine(mixer, 0, std::nullopt, line), MMSYSERR_NOERROR);
+  EXPECT_STREQ(line.szName, "Mono");
+  EXPECT_EQ(line.cChannels, 1U);
+  EXPECT_EQ(line.fdwLine, MIXERLINE_LINEF_ACTIVE);
+  const LineControls now = DestinationControls(mixer, 0);
+  EXPECT_EQ(now.volume, controls.volume);
+  EXPECT_EQ(now.mute, controls.mute);
+  const DWORD monoVolume = MixerVolumeFromServer(20000);
+  EXPECT_EQ(Read(mixer, controls.volume, 1), std::vector<DWORD>{monoVolume});
+  // A caller that learned two channels at opening is still served on the mono sink.
+  EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{monoVolume, monoVolume}));
+  ASSERT_EQ(Write(mixer, controls.volume, {30000, 10000}), MMSYSERR_NOERROR);
+  EXPECT_TRUE(WaitUntil(
+      [] {
+        return ServerVolumes("quenbrel_mono") ==
+               std::vector<std::uint32_t>{ServerVolumeFromMixer(30000)};
+      },
+      kEventTimeout))
+      << RunShell("pactl get-sink-volume quenbrel_mono").output;
+  EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{30000, 10000}));
+  ASSERT_EQ(Write(mixer, controls.mute, {1}), MMSYSERR_NOERROR);
+  EXPECT_TRUE(
+      WaitUntil([] { return ServerMute("quenbrel_mono") == "Mute: yes\n"; }, kEventTimeout));
+  // The sink that was the default is left alone; the other destinations keep their sinks.
+  EXPECT_EQ(ServerVolumes(kSink), (std::vector<std::uint32_t>{0x10000, 0x10000}));
+  EXPECT_EQ(ServerMute(kSink), "Mute: no\n");
+  EXPECT_EQ(Read(mixer, monoControls.volume, 1), std::vector<DWORD>{30000});
+
+  // The default sink goes away (headphones unplugged): the server falls back to another sink,
+  // and destination 0 goes with it.
+  pulse_->Windowing().Clear();
+  mono.Unload();
+  ASSERT_TRUE(pulse_->WaitForMessage(MM_MIXM_CONTROL_CHANGE, mixer, controls.volume));
+  EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{65535, 65535}));
+  EXPECT_EQ(Read(mixer, controls.mute, 1), std::vector<DWORD>{0});
+  ASSERT_EQ(GetLine(mixer, 0, std::nullopt, line), MMSYSERR_NOERROR);
+  EXPECT_STREQ(line.szName, "Null");
+  EXPECT_EQ(line.cChannels, 2U);
+  std::vector<DWORD> values;
+  EXPECT_EQ(Read(mixer, monoControls.volume, 1, values), MIXERR_INVALCONTROL);
+}
+
 TEST_F(PulseMixerTest, AStreamPlayingIntoTheSinkIsASourceLineOfDestinationZero) {
   const HMIXER before = OpenMixer();
   MIXERLINEA destination{};
@@ -484,12 +556,17 @@ TEST(PulseServerGoingAway, CallsFailWithoutHangingOrCrashing) {
     ASSERT_EQ(Read(mixer, controls.volume, 2),
               (std::vector<DWORD>{static_cast<DWORD>(i * 600), 0}));
   }
-  {
-    std::unique_ptr<platform::Multimedia> late =
-        platform::CreatePulseMultimedia({.server = server->Address(), .connectTimeout = 500ms});
-    EXPECT_EQ(late->MixerGetNumDevs(), 0U);
-  }
+  std::unique_ptr<platform::Multimedia> late =
+      platform::CreatePulseMultimedia({.server = server->Address(), .connectTimeout = 500ms});
+  EXPECT_EQ(late->MixerGetNumDevs(), 0U);
+  // Only the first call waits for the server; later ones answer at once while the attempts
+  // go on in the background, and one of them succeeds once the server runs again.
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(late->MixerGetNumDevs(), 0U);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 250ms);
   server->Process().Signal(SIGCONT);
+  EXPECT_TRUE(WaitUntil([&] { return late->MixerGetNumDevs() == 1U; }, kEventTimeout));
+  late.reset();
 
   // A server that is killed: every call on the mixer fails, none crashes.
   server->Process().Kill();
@@ -506,6 +583,108 @@ TEST(PulseServerGoingAway, CallsFailWithoutHangingOrCrashing) {
   EXPECT_NE(pulse.Open(again), MMSYSERR_NOERROR);
   EXPECT_EQ(mixerClose(mixer), MMSYSERR_NOERROR);
   EXPECT_EQ(mixerClose(mixer), MMSYSERR_INVALHANDLE);
+}
+
+// The longest that any of the calls a slider makes took while there is no server; each must
+// fail (non-zero, no device) and none may wait for a connection attempt.
+std::chrono::microseconds SlowestCallWithoutServer(HMIXER mixer, const LineControls& controls) {
+  std::chrono::microseconds slowest{0};
+  const auto timed = [&slowest](auto call) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool failed = call();
+    slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::microseconds>(
+                                    std::chrono::steady_clock::now() - start));
+    return failed;
+  };
+  std::vector<DWORD> values;
+  MIXERLINEA line{};
+  LineControls found;
+  MIXERCAPSA caps{};
+  HMIXER another = nullptr;
+  for (int round = 0; round < 20; ++round) {
+    EXPECT_TRUE(timed([&] { return Read(mixer, controls.volume, 2, values) != MMSYSERR_NOERROR; }));
+    EXPECT_TRUE(timed([&] { return Read(mixer, controls.mute, 1, values) != MMSYSERR_NOERROR; }));
+    EXPECT_TRUE(timed([&] {
+      return Write(mixer, controls.volume, {500, 500}) != MMSYSERR_NOERROR;
+    }));
+    EXPECT_TRUE(timed([&] { return Write(mixer, controls.mute, {1}) != MMSYSERR_NOERROR; }));
+    EXPECT_TRUE(timed([&] { return GetLine(mixer, 0, std::nullopt, line) != MMSYSERR_NOERROR; }));
+    line.dwLineID = 0;
+    line.cControls = 2;
+    EXPECT_TRUE(timed([&] { return GetControls(mixer, line, found) != MMSYSERR_NOERROR; }));
+    EXPECT_TRUE(timed([&] { return mixerGetNumDevs() == 0; }));
+    EXPECT_TRUE(timed([&] { return mixerGetDevCapsA(0, &caps, sizeof caps) != MMSYSERR_NOERROR; }));
+    EXPECT_TRUE(
+        timed([&] { return mixerOpen(&another, 0, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR; }));
+    std::this_thread::sleep_for(25ms);  // spread over more than one background attempt
+  }
+  return slowest;
+}
+
+TEST(PulseServerGoingAway, AnOpenMixerCarriesOnWithARestartedServer) {
+  std::string error;
+  std::unique_ptr<PrivateServer> server = PrivateServer::Start(&error);
+  ASSERT_TRUE(server) << error;
+  ASSERT_EQ(
+      RunShell(server->Pactl("load-module module-null-sink sink_name=quenbrel_second")).status, 0);
+  // A connection attempt that waited for an answer would show as a call taking seconds.
+  InstalledPulse pulse({.server = server->Address(), .connectTimeout = 3s});
+  HMIXER mixer = nullptr;
+  ASSERT_EQ(pulse.Open(mixer), MMSYSERR_NOERROR);
+  MIXERLINEA line{};
+  ASSERT_EQ(GetLine(mixer, 0, std::nullopt, line), MMSYSERR_NOERROR);
+  LineControls controls;
+  ASSERT_EQ(GetControls(mixer, line, controls), MMSYSERR_NOERROR);
+  MIXERLINEA secondLine{};
+  ASSERT_EQ(GetLine(mixer, 1, std::nullopt, secondLine), MMSYSERR_NOERROR);
+  LineControls second;
+  ASSERT_EQ(GetControls(mixer, secondLine, second), MMSYSERR_NOERROR);
+
+  server->Process().Kill();
+  std::vector<DWORD> values;
+  ASSERT_TRUE(WaitUntil([&] { return Read(mixer, controls.volume, 2, values) != MMSYSERR_NOERROR; },
+                        kEventTimeout));
+  const std::chrono::microseconds slowest = SlowestCallWithoutServer(mixer, controls);
+  EXPECT_LT(slowest, 100ms) << "the slowest call without a server took " << slowest.count()
+                            << " us";
+  std::printf("slowest call without a server: %lld us\n", static_cast<long long>(slowest.count()));
+
+  // The new server numbers its sinks anew: the second sink comes after another one, so only a
+  // line that finds its sink by name reaches it.
+  pulse.Windowing().Clear();
+  ASSERT_TRUE(
+      server->Restart("load-module module-null-sink sink_name=quenbrel_filler\n"
+                      "load-module module-null-sink sink_name=quenbrel_second",
+                      &error))
+      << error;
+  ASSERT_TRUE(pulse.WaitForMessage(MM_MIXM_CONTROL_CHANGE, mixer, controls.volume, 10s));
+  ASSERT_TRUE(pulse.WaitForMessage(MM_MIXM_CONTROL_CHANGE, mixer, controls.mute));
+  ASSERT_TRUE(pulse.WaitForMessage(MM_MIXM_CONTROL_CHANGE, mixer, second.volume));
+  EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{65535, 65535}));
+  ASSERT_EQ(Write(mixer, controls.volume, {20000, 20000}), MMSYSERR_NOERROR);
+  const std::uint32_t written = ServerVolumeFromMixer(20000);
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return ServerVolumes(kSink, server.get()) == std::vector<std::uint32_t>{written, written};
+      },
+      kEventTimeout));
+  ASSERT_EQ(Write(mixer, second.volume, {40000, 40000}), MMSYSERR_NOERROR);
+  const std::uint32_t louder = ServerVolumeFromMixer(40000);
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return ServerVolumes("quenbrel_second", server.get()) ==
+               std::vector<std::uint32_t>{louder, louder};
+      },
+      kEventTimeout));
+  EXPECT_EQ(ServerVolumes("quenbrel_filler", server.get()),
+            (std::vector<std::uint32_t>{0x10000, 0x10000}));
+  EXPECT_EQ(mixerGetNumDevs(), 1U);
+
+  // Changes on the new server reach the open mixer as they did on the old one.
+  pulse.Windowing().Clear();
+  ASSERT_EQ(RunShell(server->Pactl(std::string("set-sink-mute ") + kSink + " 1")).status, 0);
+  ASSERT_TRUE(pulse.WaitForMessage(MM_MIXM_CONTROL_CHANGE, mixer, controls.mute));
+  EXPECT_EQ(Read(mixer, controls.mute, 1), std::vector<DWORD>{1});
 }
 
 }  // namespace

@@ -128,26 +128,46 @@ std::unique_ptr<PrivateServer> PrivateServer::Start(std::string* error) {
   std::unique_ptr<PrivateServer> server(new PrivateServer);
   server->directory_ = pattern;
   server->address_ = "unix:" + server->directory_ + "/native";
-  server->process_ =
-      ChildProcess::Start("/bin/bash", {QUENBREL_PULSE_SERVER_SCRIPT, "exec", pattern});
-  if (!server->process_) {
-    *error = "the daemon could not be started";
-    return nullptr;
+  if (!server->Launch(error)) return nullptr;
+  return server;
+}
+
+std::string PrivateServer::Pactl(const std::string& arguments) const {
+  return "PULSE_SERVER=" + address_ + " PULSE_CLIENTCONFIG=" + directory_ +
+         "/client.conf timeout 5 pactl " + arguments;
+}
+
+bool PrivateServer::Restart(const std::string& extraSetUp, std::string* error) {
+  if (process_) process_->Kill();
+  std::ofstream extra(directory_ + "/extra.pa", std::ios::trunc);
+  extra << extraSetUp << "\n";
+  extra.close();
+  if (!extra) {
+    *error = "the extra set-up could not be written";
+    return false;
   }
-  const std::string probe = "PULSE_SERVER=" + server->address_ +
-                            " PULSE_CLIENTCONFIG=" + server->directory_ +
-                            "/client.conf timeout 2 pactl get-default-sink 2>/dev/null";
-  const bool up = WaitUntil(
-      [&] { return !server->process_->Running() || RunShell(probe).output == "quenbrel_null\n"; },
-      std::chrono::seconds(10));
-  if (!up || !server->process_->Running()) {
-    std::ifstream log(server->directory_ + "/server.log");
+  return Launch(error);
+}
+
+// Starts the daemon and waits until it answers with its null sink as the default sink.
+bool PrivateServer::Launch(std::string* error) {
+  process_ = ChildProcess::Start("/bin/bash", {QUENBREL_PULSE_SERVER_SCRIPT, "exec", directory_});
+  if (!process_) {
+    *error = "the daemon could not be started";
+    return false;
+  }
+  const std::string probe = Pactl("get-default-sink 2>/dev/null");
+  const bool up =
+      WaitUntil([&] { return !process_->Running() || RunShell(probe).output == "quenbrel_null\n"; },
+                std::chrono::seconds(10));
+  if (!up || !process_->Running()) {
+    std::ifstream log(directory_ + "/server.log");
     std::ostringstream text;
     text << log.rdbuf();
     *error = "the daemon did not come up; its log:\n" + text.str();
-    return nullptr;
+    return false;
   }
-  return server;
+  return true;
 }
 
 PrivateServer::~PrivateServer() {

@@ -101,9 +101,17 @@ class PrivateServer {
 
   const std::string& Address() const { return address_; }
   ChildProcess& Process() { return *process_; }
+  // A shell command running pactl against this daemon.
+  std::string Pactl(const std::string& arguments) const;
+  // Starts a new daemon in the same directory, on the same socket, once the last one has been
+  // killed; it runs the server.pa commands of `extraSetUp` after its usual set-up. False, with
+  // the reason in *error, when it did not come up within a bounded time.
+  bool Restart(const std::string& extraSetUp, std::string* error);
 
  private:
   PrivateServer() = default;
+  bool Launch(std::string* error);
+
   std::string directory_;
   std::string address_;
   std::unique_ptr<ChildProcess> process_;
