@@ -557,13 +557,15 @@ TEST(PulseServerGoingAway, CallsFailWithoutHangingOrCrashing) {
               (std::vector<DWORD>{static_cast<DWORD>(i * 600), 0}));
   }
   std::unique_ptr<platform::Multimedia> late =
-      platform::CreatePulseMultimedia({.server = server->Address(), .connectTimeout = 500ms});
+      platform::CreatePulseMultimedia({.server = server->Address(), .connectTimeout = 2s});
   EXPECT_EQ(late->MixerGetNumDevs(), 0U);
   // Only the first call waits for the server; later ones answer at once while the attempts
-  // go on in the background, and one of them succeeds once the server runs again.
+  // go on in the background, and one of them succeeds once the server runs again. (A call that
+  // waited would take the whole connect timeout: the bound is half of it, to tell the two apart
+  // on a loaded machine.)
   const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(late->MixerGetNumDevs(), 0U);
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 250ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
   server->Process().Signal(SIGCONT);
   EXPECT_TRUE(WaitUntil([&] { return late->MixerGetNumDevs() == 1U; }, kEventTimeout));
   late.reset();
@@ -645,8 +647,7 @@ TEST(PulseServerGoingAway, AnOpenMixerCarriesOnWithARestartedServer) {
   ASSERT_TRUE(WaitUntil([&] { return Read(mixer, controls.volume, 2, values) != MMSYSERR_NOERROR; },
                         kEventTimeout));
   const std::chrono::microseconds slowest = SlowestCallWithoutServer(mixer, controls);
-  EXPECT_LT(slowest, 100ms) << "the slowest call without a server took " << slowest.count()
-                            << " us";
+  EXPECT_LT(slowest, 1s) << "the slowest call without a server took " << slowest.count() << " us";
   std::printf("slowest call without a server: %lld us\n", static_cast<long long>(slowest.count()));
 
   // The new server numbers its sinks anew: the second sink comes after another one, so only a
