@@ -22,33 +22,14 @@
 # The default sink's name.
 PULSE_SERVER_SINK=${PULSE_SERVER_SINK:-quenbrel_null}
 
-# True while the process exists and is not a zombie waiting to be reaped.
-_pulse_server_alive() {
-  local pid=$1 state
-  [ -r "/proc/$pid/stat" ] || return 1
-  state=$(sed -e 's/^.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f1)
-  [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
-}
+# shellcheck source=processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
 
 pulse_server_stop() {
-  local pid=${1:?pulse_server_stop needs a pid} dir=${2:-} i
-  if _pulse_server_alive "$pid"; then
-    kill -TERM "$pid" 2>/dev/null || true
-    for ((i = 0; i < 50; i++)); do
-      _pulse_server_alive "$pid" || break
-      sleep 0.1
-    done
-    if _pulse_server_alive "$pid"; then
-      kill -KILL "$pid" 2>/dev/null || true
-      for ((i = 0; i < 20; i++)); do
-        _pulse_server_alive "$pid" || break
-        sleep 0.1
-      done
-    fi
-  fi
-  wait "$pid" 2>/dev/null || true  # reaps it where it is this shell's child
+  local pid=${1:?pulse_server_stop needs a pid} dir=${2:-} status=0
+  process_end "$pid" || status=1
   if [ -n "$dir" ] && [ -d "$dir" ]; then rm -rf -- "$dir"; fi
-  ! _pulse_server_alive "$pid"
+  return "$status"
 }
 
 # Writes the daemon's files into DIR (made if missing) and prints DIR's absolute path.
@@ -104,7 +85,7 @@ pulse_server_start() {
 
   deadline=$((SECONDS + 10))
   while ((SECONDS < deadline)); do
-    if ! _pulse_server_alive "$pid"; then break; fi
+    if ! process_alive "$pid"; then break; fi
     # Up once it answers with the null sink as its default sink.
     if [ "$(PULSE_SERVER="unix:$dir/native" PULSE_CLIENTCONFIG="$dir/client.conf" \
       timeout 2 pactl get-default-sink 2>/dev/null)" = "$PULSE_SERVER_SINK" ]; then
