@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace quenbrel::platform {
 namespace {
@@ -593,126 +594,114 @@ MmCallRecord WaveRecord(MmCall call, const void* wave, const WAVEHDR* header = n
 }
 }  // namespace
 
-MMRESULT SimMultimedia::WaveInOpen(HWAVEIN* wave, UINT deviceId, const WAVEFORMATEX* format,
-                                   DWORD_PTR callback, DWORD_PTR instance, DWORD flags) {
-  MmCallRecord record = WaveRecord(MmCall::kWaveInOpen, nullptr);
+MMRESULT SimMultimedia::WaveOpenCall(MmCall call, bool input, std::uintptr_t* wave, UINT deviceId,
+                                     const WAVEFORMATEX* format, DWORD_PTR callback,
+                                     DWORD_PTR instance, DWORD flags) {
+  MmCallRecord record = WaveRecord(call, nullptr);
   record.deviceId = deviceId;
   record.callback = callback;
   record.instance = instance;
   record.flags = flags;
   if (auto failed = Begin(record)) return *failed;
+  return WaveOpen(input, wave, deviceId, format, callback, flags);
+}
+
+MMRESULT SimMultimedia::WaveDeviceCall(const MmCallRecord& record, bool input,
+                                       const std::function<MMRESULT(std::uintptr_t)>& work) {
+  if (auto failed = Begin(record)) return *failed;
+  if (FindWave(record.handle, input) == nullptr) return Finish(MMSYSERR_INVALHANDLE);
+  return work(record.handle);
+}
+
+MMRESULT SimMultimedia::ErrorTextCall(MmCall call, MMRESULT error, char* text, UINT textSize) {
+  MmCallRecord record = WaveRecord(call, nullptr);
+  record.errorCode = error;
+  record.size = textSize;
+  if (auto failed = Begin(record)) return *failed;
+  return ErrorText(error, text, textSize);
+}
+
+MMRESULT SimMultimedia::WaveInOpen(HWAVEIN* wave, UINT deviceId, const WAVEFORMATEX* format,
+                                   DWORD_PTR callback, DWORD_PTR instance, DWORD flags) {
   std::uintptr_t handle = 0;
-  MMRESULT result = WaveOpen(true, &handle, deviceId, format, callback, flags);
+  MMRESULT result =
+      WaveOpenCall(MmCall::kWaveInOpen, true, &handle, deviceId, format, callback, instance, flags);
   if (result == MMSYSERR_NOERROR && wave != nullptr) *wave = reinterpret_cast<HWAVEIN>(handle);
   return result;
 }
 
 MMRESULT SimMultimedia::WaveInPrepareHeader(HWAVEIN wave, WAVEHDR* header, UINT headerSize) {
-  if (auto failed = Begin(WaveRecord(MmCall::kWaveInPrepareHeader, wave, header, headerSize))) {
-    return *failed;
-  }
-  if (FindWave(AsHandle(wave), true) == nullptr) return Finish(MMSYSERR_INVALHANDLE);
-  return WavePrepare(true, AsHandle(wave), header, headerSize);
+  return WaveDeviceCall(WaveRecord(MmCall::kWaveInPrepareHeader, wave, header, headerSize), true,
+                        [&](std::uintptr_t w) { return WavePrepare(true, w, header, headerSize); });
 }
 
 MMRESULT SimMultimedia::WaveInUnprepareHeader(HWAVEIN wave, WAVEHDR* header, UINT headerSize) {
-  if (auto failed = Begin(WaveRecord(MmCall::kWaveInUnprepareHeader, wave, header, headerSize))) {
-    return *failed;
-  }
-  if (FindWave(AsHandle(wave), true) == nullptr) return Finish(MMSYSERR_INVALHANDLE);
-  return WavePrepare(false, AsHandle(wave), header, headerSize);
+  return WaveDeviceCall(
+      WaveRecord(MmCall::kWaveInUnprepareHeader, wave, header, headerSize), true,
+      [&](std::uintptr_t w) { return WavePrepare(false, w, header, headerSize); });
 }
 
 MMRESULT SimMultimedia::WaveInAddBuffer(HWAVEIN wave, WAVEHDR* header, UINT headerSize) {
-  if (auto failed = Begin(WaveRecord(MmCall::kWaveInAddBuffer, wave, header, headerSize))) {
-    return *failed;
-  }
-  if (FindWave(AsHandle(wave), true) == nullptr) return Finish(MMSYSERR_INVALHANDLE);
-  return WaveQueue(AsHandle(wave), header, headerSize);
+  return WaveDeviceCall(WaveRecord(MmCall::kWaveInAddBuffer, wave, header, headerSize), true,
+                        [&](std::uintptr_t w) { return WaveQueue(w, header, headerSize); });
 }
 
 MMRESULT SimMultimedia::WaveInStart(HWAVEIN wave) {
-  if (auto failed = Begin(WaveRecord(MmCall::kWaveInStart, wave))) return *failed;
-  if (FindWave(AsHandle(wave), true) == nullptr) return Finish(MMSYSERR_INVALHANDLE);
-  return Finish(MMSYSERR_NOERROR);
+  return WaveDeviceCall(WaveRecord(MmCall::kWaveInStart, wave), true,
+                        [&](std::uintptr_t) { return Finish(MMSYSERR_NOERROR); });
 }
 
 MMRESULT SimMultimedia::WaveInReset(HWAVEIN wave) {
-  if (auto failed = Begin(WaveRecord(MmCall::kWaveInReset, wave))) return *failed;
-  if (FindWave(AsHandle(wave), true) == nullptr) return Finish(MMSYSERR_INVALHANDLE);
-  return WaveReset(AsHandle(wave));
+  return WaveDeviceCall(WaveRecord(MmCall::kWaveInReset, wave), true,
+                        [&](std::uintptr_t w) { return WaveReset(w); });
 }
 
 MMRESULT SimMultimedia::WaveInClose(HWAVEIN wave) {
-  if (auto failed = Begin(WaveRecord(MmCall::kWaveInClose, wave))) return *failed;
-  if (FindWave(AsHandle(wave), true) == nullptr) return Finish(MMSYSERR_INVALHANDLE);
-  return WaveClose(AsHandle(wave));
+  return WaveDeviceCall(WaveRecord(MmCall::kWaveInClose, wave), true,
+                        [&](std::uintptr_t w) { return WaveClose(w); });
 }
 
 MMRESULT SimMultimedia::WaveInGetErrorText(MMRESULT error, char* text, UINT textSize) {
-  MmCallRecord record = WaveRecord(MmCall::kWaveInGetErrorText, nullptr);
-  record.errorCode = error;
-  record.size = textSize;
-  if (auto failed = Begin(record)) return *failed;
-  return ErrorText(error, text, textSize);
+  return ErrorTextCall(MmCall::kWaveInGetErrorText, error, text, textSize);
 }
 
 MMRESULT SimMultimedia::WaveOutOpen(HWAVEOUT* wave, UINT deviceId, const WAVEFORMATEX* format,
                                     DWORD_PTR callback, DWORD_PTR instance, DWORD flags) {
-  MmCallRecord record = WaveRecord(MmCall::kWaveOutOpen, nullptr);
-  record.deviceId = deviceId;
-  record.callback = callback;
-  record.instance = instance;
-  record.flags = flags;
-  if (auto failed = Begin(record)) return *failed;
   std::uintptr_t handle = 0;
-  MMRESULT result = WaveOpen(false, &handle, deviceId, format, callback, flags);
+  MMRESULT result = WaveOpenCall(MmCall::kWaveOutOpen, false, &handle, deviceId, format, callback,
+                                 instance, flags);
   if (result == MMSYSERR_NOERROR && wave != nullptr) *wave = reinterpret_cast<HWAVEOUT>(handle);
   return result;
 }
 
 MMRESULT SimMultimedia::WaveOutPrepareHeader(HWAVEOUT wave, WAVEHDR* header, UINT headerSize) {
-  if (auto failed = Begin(WaveRecord(MmCall::kWaveOutPrepareHeader, wave, header, headerSize))) {
-    return *failed;
-  }
-  if (FindWave(AsHandle(wave), false) == nullptr) return Finish(MMSYSERR_INVALHANDLE);
-  return WavePrepare(true, AsHandle(wave), header, headerSize);
+  return WaveDeviceCall(WaveRecord(MmCall::kWaveOutPrepareHeader, wave, header, headerSize), false,
+                        [&](std::uintptr_t w) { return WavePrepare(true, w, header, headerSize); });
 }
 
 MMRESULT SimMultimedia::WaveOutUnprepareHeader(HWAVEOUT wave, WAVEHDR* header, UINT headerSize) {
-  if (auto failed = Begin(WaveRecord(MmCall::kWaveOutUnprepareHeader, wave, header, headerSize))) {
-    return *failed;
-  }
-  if (FindWave(AsHandle(wave), false) == nullptr) return Finish(MMSYSERR_INVALHANDLE);
-  return WavePrepare(false, AsHandle(wave), header, headerSize);
+  return WaveDeviceCall(
+      WaveRecord(MmCall::kWaveOutUnprepareHeader, wave, header, headerSize), false,
+      [&](std::uintptr_t w) { return WavePrepare(false, w, header, headerSize); });
 }
 
 MMRESULT SimMultimedia::WaveOutWrite(HWAVEOUT wave, WAVEHDR* header, UINT headerSize) {
-  if (auto failed = Begin(WaveRecord(MmCall::kWaveOutWrite, wave, header, headerSize))) {
-    return *failed;
-  }
-  if (FindWave(AsHandle(wave), false) == nullptr) return Finish(MMSYSERR_INVALHANDLE);
-  return WaveQueue(AsHandle(wave), header, headerSize);
+  return WaveDeviceCall(WaveRecord(MmCall::kWaveOutWrite, wave, header, headerSize), false,
+                        [&](std::uintptr_t w) { return WaveQueue(w, header, headerSize); });
 }
 
 MMRESULT SimMultimedia::WaveOutReset(HWAVEOUT wave) {
-  if (auto failed = Begin(WaveRecord(MmCall::kWaveOutReset, wave))) return *failed;
-  if (FindWave(AsHandle(wave), false) == nullptr) return Finish(MMSYSERR_INVALHANDLE);
-  return WaveReset(AsHandle(wave));
+  return WaveDeviceCall(WaveRecord(MmCall::kWaveOutReset, wave), false,
+                        [&](std::uintptr_t w) { return WaveReset(w); });
 }
 
 MMRESULT SimMultimedia::WaveOutClose(HWAVEOUT wave) {
-  if (auto failed = Begin(WaveRecord(MmCall::kWaveOutClose, wave))) return *failed;
-  if (FindWave(AsHandle(wave), false) == nullptr) return Finish(MMSYSERR_INVALHANDLE);
-  return WaveClose(AsHandle(wave));
+  return WaveDeviceCall(WaveRecord(MmCall::kWaveOutClose, wave), false,
+                        [&](std::uintptr_t w) { return WaveClose(w); });
 }
 
 MMRESULT SimMultimedia::WaveOutGetErrorText(MMRESULT error, char* text, UINT textSize) {
-  MmCallRecord record = WaveRecord(MmCall::kWaveOutGetErrorText, nullptr);
-  record.errorCode = error;
-  record.size = textSize;
-  if (auto failed = Begin(record)) return *failed;
-  return ErrorText(error, text, textSize);
+  return ErrorTextCall(MmCall::kWaveOutGetErrorText, error, text, textSize);
 }
 
 }  // namespace quenbrel::platform

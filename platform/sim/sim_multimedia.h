@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -208,6 +209,14 @@ class SimMultimedia : public Multimedia {
   SimMixerLine* FindLine(UINT device, DWORD lineId);
   void PostControlChange(UINT device, DWORD controlId);
 
+  // The fronts of the wave calls: each logs its call and honours an injected failure; a call
+  // on a device also refuses a handle that is not open on that side.
+  MMRESULT WaveOpenCall(MmCall call, bool input, std::uintptr_t* wave, UINT deviceId,
+                        const WAVEFORMATEX* format, DWORD_PTR callback, DWORD_PTR instance,
+                        DWORD flags);
+  MMRESULT WaveDeviceCall(const MmCallRecord& record, bool input,
+                          const std::function<MMRESULT(std::uintptr_t)>& work);
+  MMRESULT ErrorTextCall(MmCall call, MMRESULT error, char* text, UINT textSize);
   MMRESULT WaveOpen(bool input, std::uintptr_t* wave, UINT deviceId, const WAVEFORMATEX* format,
                     DWORD_PTR callback, DWORD flags);
   MMRESULT WavePrepare(bool prepare, std::uintptr_t wave, WAVEHDR* header, UINT headerSize);
