@@ -83,6 +83,26 @@ struct PulseMixer::Access {
   const PulseConnection::Lock& lock;
 };
 
+// The control a details call names, its line and the server object behind it, found as both
+// details calls find it: an unknown control, or one whose device or stream has gone, fails with
+// MIXERR_INVALCONTROL; more channels than the object can answer for, with MMSYSERR_INVALPARAM.
+struct PulseMixer::ResolvedControl {
+  std::optional<ControlRef> control;
+  const LayoutLine* line = nullptr;
+  const ServerObject* object = nullptr;
+};
+
+MMRESULT PulseMixer::Resolve(const Access& access, const MIXERCONTROLDETAILS& details,
+                             ResolvedControl& out) {
+  out.control = access.mixer.layout.Control(details.dwControlID);
+  if (!out.control) return MIXERR_INVALCONTROL;
+  out.line = &access.mixer.layout.Lines()[out.control->line];
+  out.object = access.mixer.layout.Object(out.control->line, access.connection.Model(access.lock));
+  if (out.object == nullptr) return MIXERR_INVALCONTROL;
+  if (details.cChannels > MaxRequestChannels(*out.object)) return MMSYSERR_INVALPARAM;
+  return MMSYSERR_NOERROR;
+}
+
 void PulseMixer::Attach(PulseConnection* connection) {
   std::lock_guard guard(mutex_);
   connection_ = connection;
@@ -217,13 +237,13 @@ MMRESULT PulseMixer::GetLineControls(HMIXEROBJ mixer, MIXERLINECONTROLSA* contro
 MMRESULT PulseMixer::GetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags) {
   if (MMRESULT invalid = CheckDetails(details, flags); invalid != MMSYSERR_NOERROR) return invalid;
   return WithHandle(mixer, [&](Access access) -> MMRESULT {
-    const std::optional<ControlRef> control = access.mixer.layout.Control(details->dwControlID);
-    if (!control) return MIXERR_INVALCONTROL;
-    const LayoutLine& line = access.mixer.layout.Lines()[control->line];
-    const ServerObject* object =
-        access.mixer.layout.Object(control->line, access.connection.Model(access.lock));
-    if (object == nullptr) return MIXERR_INVALCONTROL;  // the device or stream has gone
-    if (details->cChannels > MaxRequestChannels(*object)) return MMSYSERR_INVALPARAM;
+    ResolvedControl resolved;
+    if (MMRESULT failed = Resolve(access, *details, resolved); failed != MMSYSERR_NOERROR) {
+      return failed;
+    }
+    const std::optional<ControlRef>& control = resolved.control;
+    const LayoutLine& line = *resolved.line;
+    const ServerObject* object = resolved.object;
 
     if (control->kind == ControlKind::kMute) {
       for (std::size_t i = 0; i < details->cChannels; ++i) {
@@ -247,13 +267,13 @@ MMRESULT PulseMixer::GetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* det
 MMRESULT PulseMixer::SetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags) {
   if (MMRESULT invalid = CheckDetails(details, flags); invalid != MMSYSERR_NOERROR) return invalid;
   return WithHandle(mixer, [&](Access access) -> MMRESULT {
-    const std::optional<ControlRef> control = access.mixer.layout.Control(details->dwControlID);
-    if (!control) return MIXERR_INVALCONTROL;
-    const LayoutLine& line = access.mixer.layout.Lines()[control->line];
-    const ServerObject* object =
-        access.mixer.layout.Object(control->line, access.connection.Model(access.lock));
-    if (object == nullptr) return MIXERR_INVALCONTROL;
-    if (details->cChannels > MaxRequestChannels(*object)) return MMSYSERR_INVALPARAM;
+    ResolvedControl resolved;
+    if (MMRESULT failed = Resolve(access, *details, resolved); failed != MMSYSERR_NOERROR) {
+      return failed;
+    }
+    const std::optional<ControlRef>& control = resolved.control;
+    const LayoutLine& line = *resolved.line;
+    const ServerObject* object = resolved.object;
     const ObjectKind kind = object->kind;
     const std::uint32_t index = object->index;
 

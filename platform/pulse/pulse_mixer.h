@@ -59,6 +59,9 @@ class PulseMixer : public ConnectionListener {
     std::map<std::size_t, LastWrite> lastWrites;  // by line
   };
   struct Access;  // a handle found on a live connection, with both locks held
+  struct ResolvedControl;
+  static MMRESULT Resolve(const Access& access, const MIXERCONTROLDETAILS& details,
+                          ResolvedControl& out);
 
   template <typename Body>
   MMRESULT WithHandle(HMIXEROBJ mixer, Body&& body);

@@ -375,10 +375,12 @@ MMRESULT SimMultimedia::MixerGetLineControls(HMIXEROBJ mixer, MIXERLINECONTROLSA
   return Finish(MMSYSERR_NOERROR);
 }
 
-MMRESULT SimMultimedia::MixerGetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details,
-                                               DWORD flags) {
+namespace {
+// The record of a details call: the arguments that matter for it.
+MmCallRecord DetailsRecord(MmCall call, HMIXEROBJ mixer, const MIXERCONTROLDETAILS* details,
+                           DWORD flags) {
   MmCallRecord record;
-  record.call = MmCall::kMixerGetControlDetails;
+  record.call = call;
   record.handle = AsHandle(mixer);
   record.flags = flags;
   if (details != nullptr) {
@@ -388,15 +390,37 @@ MMRESULT SimMultimedia::MixerGetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETA
     record.multipleItems = details->cMultipleItems;
     record.detailSize = details->cbDetails;
   }
-  if (auto failed = Begin(record)) return *failed;
+  return record;
+}
+}  // namespace
+
+std::optional<MMRESULT> SimMultimedia::FindDetailsControl(HMIXEROBJ mixer,
+                                                          const MIXERCONTROLDETAILS* details,
+                                                          DWORD flags, DWORD valueFlags,
+                                                          UINT& device, ControlPlace& place) {
   const OpenMixer* open = FindMixer(mixer);
   if (open == nullptr) return Finish(MMSYSERR_INVALHANDLE);
   if (details == nullptr || details->cbStruct < sizeof(MIXERCONTROLDETAILS)) {
     return Finish(MMSYSERR_INVALPARAM);
   }
-  if (flags != MIXER_GETCONTROLDETAILSF_VALUE) return Finish(MMSYSERR_NOTSUPPORTED);
-  ControlPlace place = FindControl(open->device, details->dwControlID);
+  if (flags != valueFlags) return Finish(MMSYSERR_NOTSUPPORTED);
+  device = open->device;
+  place = FindControl(device, details->dwControlID);
   if (place.control == nullptr) return Finish(MIXERR_INVALCONTROL);
+  return std::nullopt;
+}
+
+MMRESULT SimMultimedia::MixerGetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details,
+                                               DWORD flags) {
+  if (auto failed = Begin(DetailsRecord(MmCall::kMixerGetControlDetails, mixer, details, flags))) {
+    return *failed;
+  }
+  UINT device = 0;
+  ControlPlace place;
+  if (auto failed = FindDetailsControl(mixer, details, flags, MIXER_GETCONTROLDETAILSF_VALUE,
+                                       device, place)) {
+    return *failed;
+  }
   const std::vector<DWORD>& values = place.control->values;
   DWORD channels = details->cChannels;
   if (channels == 0 || (channels > 1 && channels > values.size()) || values.empty() ||
@@ -415,36 +439,23 @@ MMRESULT SimMultimedia::MixerGetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETA
 
 MMRESULT SimMultimedia::MixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details,
                                                DWORD flags) {
-  MmCallRecord record;
-  record.call = MmCall::kMixerSetControlDetails;
-  record.handle = AsHandle(mixer);
-  record.flags = flags;
-  if (details != nullptr) {
-    record.size = details->cbStruct;
-    record.controlId = details->dwControlID;
-    record.channels = details->cChannels;
-    record.multipleItems = details->cMultipleItems;
-    record.detailSize = details->cbDetails;
-    if (details->paDetails != nullptr && details->cbDetails == sizeof(DWORD) &&
-        details->cChannels <= 64) {
-      const auto* in = static_cast<const unsigned char*>(details->paDetails);
-      for (DWORD c = 0; c < details->cChannels; ++c) {
-        DWORD value = 0;
-        std::memcpy(&value, in + c * sizeof(DWORD), sizeof(DWORD));
-        record.values.push_back(value);
-      }
+  MmCallRecord record = DetailsRecord(MmCall::kMixerSetControlDetails, mixer, details, flags);
+  if (details != nullptr && details->paDetails != nullptr && details->cbDetails == sizeof(DWORD) &&
+      details->cChannels <= 64) {
+    const auto* in = static_cast<const unsigned char*>(details->paDetails);
+    for (DWORD c = 0; c < details->cChannels; ++c) {
+      DWORD value = 0;
+      std::memcpy(&value, in + c * sizeof(DWORD), sizeof(DWORD));
+      record.values.push_back(value);
     }
   }
   if (auto failed = Begin(record)) return *failed;
-  const OpenMixer* open = FindMixer(mixer);
-  if (open == nullptr) return Finish(MMSYSERR_INVALHANDLE);
-  if (details == nullptr || details->cbStruct < sizeof(MIXERCONTROLDETAILS)) {
-    return Finish(MMSYSERR_INVALPARAM);
+  UINT device = 0;
+  ControlPlace place;
+  if (auto failed = FindDetailsControl(mixer, details, flags, MIXER_SETCONTROLDETAILSF_VALUE,
+                                       device, place)) {
+    return *failed;
   }
-  if (flags != MIXER_SETCONTROLDETAILSF_VALUE) return Finish(MMSYSERR_NOTSUPPORTED);
-  UINT device = open->device;
-  ControlPlace place = FindControl(device, details->dwControlID);
-  if (place.control == nullptr) return Finish(MIXERR_INVALCONTROL);
   std::vector<DWORD>& values = place.control->values;
   const std::vector<DWORD>& sent = calls_.back().values;
   DWORD channels = details->cChannels;

@@ -206,6 +206,11 @@ class SimMultimedia : public Multimedia {
   MMRESULT Finish(MMRESULT result) { return calls_.back().result = result; }
   const OpenMixer* FindMixer(HMIXEROBJ mixer) const;
   ControlPlace FindControl(UINT device, DWORD controlId);
+  // What both details calls check, after logging, before touching the control: an open handle,
+  // a whole record, the value flag, a known control. The finished failure, or nullopt.
+  std::optional<MMRESULT> FindDetailsControl(HMIXEROBJ mixer, const MIXERCONTROLDETAILS* details,
+                                             DWORD flags, DWORD valueFlags, UINT& device,
+                                             ControlPlace& place);
   SimMixerLine* FindLine(UINT device, DWORD lineId);
   void PostControlChange(UINT device, DWORD controlId);
 
