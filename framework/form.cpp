@@ -131,7 +131,8 @@ Point TForm::ClientOrigin() const {
 
 void TForm::BoundsChanged() {
   RealignChildren();
-  if (platform::Windowing* windowing = WindowSystem(); windowing != nullptr && handle_ != nullptr)
+  if (platform::Windowing* windowing = WindowSystem();
+      windowing != nullptr && handle_ != nullptr && !adoptingWindowPlace_)
     windowing->SetBounds(handle_, BoundsRect());
   RepaintNow();
 }
@@ -187,6 +188,13 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
       PointerUp(message, wParam, client);
+      return 0;
+    case WM_MOVE:
+      if (movingWindow_ || destroying_) return 0;  // our own move is learnt when it ends
+      adoptingWindowPlace_ = true;
+      SetBounds(client.x, client.y, Width(), Height());
+      adoptingWindowPlace_ = false;
+      MovedByUser();
       return 0;
     case WM_CLOSE:
       Hide();
@@ -246,7 +254,10 @@ void TForm::PointerMove(WPARAM keys, Point client) {
 void TForm::PointerUp(UINT message, WPARAM keys, Point client) {
   const bool lastButton = (keys & kAnyButton) == 0;
   if (movingWindow_) {
-    if (lastButton) ReleasePointer();
+    if (lastButton) {
+      ReleasePointer();
+      MovedByUser();
+    }
     return;
   }
   TControl* target = pointerOwner_ != nullptr ? pointerOwner_ : ControlAt(client);

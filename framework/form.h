@@ -74,6 +74,11 @@ class TForm : public TControl {
   // The default hit test: HTCLIENT inside the window, HTNOWHERE outside.
   LRESULT DefaultHitTest(Point screen) const;
 
+  // After the user moved the window: at the end of a move by the window's own edge (HTCAPTION),
+  // and after the window system reported a move the program did not make (WM_MOVE). Left and
+  // Top hold the new place by then.
+  virtual void MovedByUser() {}
+
   void BoundsChanged() override;
   void ChildChanged(TControl& child) override;
   void RepaintNow() override;
@@ -92,6 +97,8 @@ class TForm : public TControl {
   HWND handle_ = nullptr;
   bool showing_ = false;
   bool destroying_ = false;
+  // Set while bounds learnt from the window system are stored, so they are not pushed back.
+  bool adoptingWindowPlace_ = false;
 
   // Pointer state: the control that holds the pointer while a button is down, or the window
   // move in progress after a press where the hit test said HTCAPTION.

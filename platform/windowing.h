@@ -77,7 +77,9 @@ class Windowing {
   // Messages. Post may be called from any thread. Next blocks until a message is there; the
   // backend turns its input (pointer, close requests) into messages: WM_xBUTTONDOWN/UP and
   // WM_MOUSEMOVE with client coordinates in lParam (MakePointLParam), WM_CLOSE for a close
-  // request. Peek returns false at once when nothing is queued.
+  // request. A move of a top-level window that SetBounds did not make (a window manager's move)
+  // is posted as WM_MOVE with the window's new top-left corner in its parent's coordinates in
+  // lParam (MakePointLParam). Peek returns false at once when nothing is queued.
   virtual void Post(const Message& message) = 0;
   virtual Message Next() = 0;
   virtual bool Peek(Message& message) = 0;
