@@ -1,6 +1,9 @@
 #include "framework/ini_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "framework/exception.h"
+#include "framework/limits.h"
 
 namespace quenbrel {
 namespace {
@@ -47,7 +51,11 @@ std::vector<Line> SplitLines(std::string_view content) {
   while (!content.empty()) {
     const std::size_t newline = content.find('\n');
     if (newline == std::string_view::npos) {
-      lines.push_back({std::string(content), ""});
+      // A CR at the very end of the file ends its last line, as it would before an LF: the
+      // line keeps its meaning when another line is added after it.
+      const bool cr = content.back() == '\r';
+      if (cr) content.remove_suffix(1);
+      lines.push_back({std::string(content), cr ? "\r" : ""});
       break;
     }
     std::string_view text = content.substr(0, newline);
@@ -132,6 +140,11 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content) {
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
     if (count > 0) {
       content.append(buffer, static_cast<std::size_t>(count));
+      if (content.size() > limits::kMaxSettingsFileBytes) {
+        ::close(fd);
+        content.clear();
+        return ReadResult::kFailed;
+      }
     } else if (count == 0) {
       break;
     } else if (errno != EINTR) {
@@ -162,6 +175,69 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// The file a write must change: path itself, or the file at the end of its chain of symbolic
+// links, so that a linked settings file is written through to its target. Empty when the chain
+// loops or cannot be read.
+std::string FollowSymlinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return {};
+    target.resize(static_cast<std::size_t>(length));
+    path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
+  }
+  return {};
+}
+
+// A file that nobody may write (no write permission bit at all) is read-only, as the read-only
+// attribute makes a file on Windows: it is refused whoever asks, root included.
+bool IsReadOnlyFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;
+}
+
+// The name of one of our temporary files for path: path + ".tmp<pid>-<n>".
+std::string TemporaryName(const std::string& path, long pid, unsigned n) {
+  return path + ".tmp" + std::to_string(pid) + "-" + std::to_string(n);
+}
+
+// The process id in a temporary file's name made by TemporaryName for a file called base, or -1
+// when the name is not one of ours.
+long TemporaryOwner(std::string_view name, std::string_view base) {
+  const std::string prefix = std::string(base) + ".tmp";
+  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return -1;
+  name.remove_prefix(prefix.size());
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size() || dash > 9) return -1;
+  const auto digits = [](std::string_view text) {
+    return text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!digits(name.substr(0, dash)) || !digits(name.substr(dash + 1))) return -1;
+  return std::stol(std::string(name.substr(0, dash)));
+}
+
+// Removes what a save killed part way left behind: our temporary files for path whose process is
+// gone (or is this one, which has no save under way while it starts another). Those of a live
+// process, perhaps another copy saving right now, stay.
+void RemoveStaleTemporaries(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const std::size_t slash = path.rfind('/');
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  DIR* directory = ::opendir(folder.c_str());
+  if (directory == nullptr) return;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(directory)) {
+    const long owner = TemporaryOwner(entry->d_name, base);
+    if (owner <= 0) continue;
+    const bool gone = ::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH;
+    if (gone || owner == ::getpid()) stale.push_back(folder + "/" + entry->d_name);
+  }
+  ::closedir(directory);
+  for (const std::string& file : stale) ::unlink(file.c_str());
+}
+
 // Replaces the file at path by content so that the file holds either its old or its new content
 // at every moment, whatever fails: the content goes to a new file in the same folder, which is
 // flushed to the disk and then renamed over the original. The original's permission bits are kept
@@ -171,7 +247,7 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(sequence++);
+    temporary = TemporaryName(path, static_cast<long>(::getpid()), sequence++);
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return false;
   }
@@ -200,16 +276,64 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
   return true;
 }
 
+// Puts content in place of the settings file at path: through its symbolic links, never over a
+// read-only file, clearing our stale temporaries first.
+bool SaveFile(const std::string& path, std::string_view content) {
+  const std::string target = FollowSymlinks(path);
+  if (target.empty() || IsReadOnlyFile(target)) return false;
+  RemoveStaleTemporaries(target);
+  return ReplaceFileAtomically(target, content);
+}
+
 bool HasLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-// Whether the names and the value can be stored on their lines and be found there again.
+bool HasBlankAtAnEnd(std::string_view text) {
+  return !text.empty() && (IsBlank(text.front()) || IsBlank(text.back()));
+}
+
+// Whether the names and the value can be stored on their lines and be found there again: the
+// reader trims blanks around names and values, so text with blanks at either end would come back
+// otherwise, or not at all.
 bool Storable(std::string_view section, std::string_view key, std::string_view value) {
-  const std::string_view name = Trim(key);
   return !HasLineBreak(section) && !HasLineBreak(key) && !HasLineBreak(value) &&
-         section.find(']') == std::string_view::npos && !name.empty() && name.front() != ';' &&
-         name.front() != '[' && key.find('=') == std::string_view::npos;
+         !HasBlankAtAnEnd(section) && !HasBlankAtAnEnd(key) && !HasBlankAtAnEnd(value) &&
+         section.find(']') == std::string_view::npos && !key.empty() && key.front() != ';' &&
+         key.front() != '[' && key.find('=') == std::string_view::npos;
+}
+
+// Sets key in section to value within the file's lines (see TIniFile::WriteString).
+void SetKey(std::vector<Line>& lines, std::string_view section, std::string_view key,
+            std::string_view value) {
+  // New lines take the file's own line breaks, judged by its first line.
+  std::string newline =
+      lines.empty() || lines.front().ending.empty() ? std::string("\n") : lines.front().ending;
+  if (newline == "\r") newline = "\r\n";
+  const std::string keyText = std::string(key) + "=" + std::string(value);
+  const KeyLocation location = Locate(lines, section, key);
+  const auto insertAfter = [&](std::size_t index, std::vector<Line> added) {
+    // An unfinished last line is ended first; a lone CR there becomes a whole line break.
+    if (lines[index].ending.empty()) lines[index].ending = newline;
+    if (lines[index].ending == "\r") lines[index].ending = "\r\n";
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(index + 1), added.begin(),
+                 added.end());
+  };
+
+  if (location.key != kNotFound) {
+    // Keep the key's own spelling and the blanks around its '='; replace only the value.
+    std::string& line = lines[location.key].text;
+    std::size_t valueAt = ParseKeyLine(line)->equalsAt + 1;
+    while (valueAt < line.size() && IsBlank(line[valueAt])) ++valueAt;
+    line = line.substr(0, valueAt) + std::string(value);
+  } else if (location.section != kNotFound) {
+    insertAfter(location.lastContent, {{keyText, newline}});
+  } else if (lines.empty()) {
+    lines = {{"[" + std::string(section) + "]", newline}, {keyText, newline}};
+  } else {
+    insertAfter(lines.size() - 1,
+                {{"[" + std::string(section) + "]", newline}, {keyText, newline}});
+  }
 }
 
 }  // namespace
@@ -233,43 +357,35 @@ std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view ke
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  WriteStrings(section, {{key, value}});
+}
+
+void TIniFile::WriteStrings(std::string_view section, const std::vector<KeyValue>& values) {
   const EIniFileException failure("Unable to write to " + fileName_);
-  if (!Storable(section, key, value)) throw failure;
+  // Each key is checked in its turn: the first that cannot be stored ends the write, before any
+  // later key is looked at and before anything reaches the file.
+  for (const KeyValue& entry : values) {
+    if (!Storable(section, entry.first, entry.second)) throw failure;
+  }
   std::string content;
   if (ReadWholeFile(fileName_, content) == ReadResult::kFailed) throw failure;
-
   std::vector<Line> lines = SplitLines(content);
-  // New lines take the file's own line breaks, judged by its first line.
-  const std::string newline =
-      lines.empty() || lines.front().ending.empty() ? std::string("\n") : lines.front().ending;
-  const std::string keyText = std::string(key) + "=" + std::string(value);
-  const KeyLocation location = Locate(lines, section, key);
-  const auto insertAfter = [&](std::size_t index, std::vector<Line> added) {
-    if (lines[index].ending.empty()) lines[index].ending = newline;
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(index + 1), added.begin(),
-                 added.end());
-  };
-
-  if (location.key != kNotFound) {
-    // Keep the key's own spelling and the blanks around its '='; replace only the value.
-    std::string& line = lines[location.key].text;
-    std::size_t valueAt = ParseKeyLine(line)->equalsAt + 1;
-    while (valueAt < line.size() && IsBlank(line[valueAt])) ++valueAt;
-    line = line.substr(0, valueAt) + std::string(value);
-  } else if (location.section != kNotFound) {
-    insertAfter(location.lastContent, {{keyText, newline}});
-  } else if (lines.empty()) {
-    lines = {{"[" + std::string(section) + "]", newline}, {keyText, newline}};
-  } else {
-    insertAfter(lines.size() - 1,
-                {{"[" + std::string(section) + "]", newline}, {keyText, newline}});
-  }
-
-  if (!ReplaceFileAtomically(fileName_, JoinLines(lines))) throw failure;
+  for (const KeyValue& entry : values) SetKey(lines, section, entry.first, entry.second);
+  if (!SaveFile(fileName_, JoinLines(lines))) throw failure;
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
   WriteString(section, key, std::to_string(value));
+}
+
+void TIniFile::WriteIntegers(std::string_view section,
+                             const std::vector<std::pair<std::string_view, std::int32_t>>& values) {
+  std::vector<std::string> texts;
+  texts.reserve(values.size());
+  for (const auto& entry : values) texts.push_back(std::to_string(entry.second));
+  std::vector<KeyValue> strings;
+  for (std::size_t i = 0; i < values.size(); ++i) strings.emplace_back(values[i].first, texts[i]);
+  WriteStrings(section, strings);
 }
 
 std::optional<std::int32_t> ParseIniInteger(std::string_view text) {

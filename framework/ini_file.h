@@ -1,7 +1,8 @@
 // TIniFile: reads and writes one INI settings file, one key at a time.
 //
 // The file format, as this reader understands it:
-// - Lines end in "\n" or "\r\n". Blanks are spaces and tabs.
+// - Lines end in "\n" or "\r\n"; a "\r" at the very end of the file also ends its last line.
+//   Blanks are spaces and tabs.
 // - A line whose first non-blank character is '[' starts a section; its name is the text up to
 //   the first ']' (or to the end of the line), trimmed of blanks.
 // - A line whose first non-blank character is ';' is a comment.
@@ -16,15 +17,21 @@
 // Every read opens the file afresh, so a read sees what the last write left. A write changes or
 // adds one line (two for a new section, appended at the end of the file) and keeps every other
 // byte; new lines end like the file's first line, or in "\n" in a new file. The file is replaced
-// as a whole and atomically: the new content goes to a temporary file in the same folder, is
-// flushed to the disk and renamed over the original, whose permission bits it takes. So a full
-// disk or a crash leaves either the old or the new file, never a truncated or half-written one.
+// as a whole and atomically: the new content goes to a temporary file in the same folder
+// ("<name>.tmp<pid>-<n>"), is flushed to the disk and renamed over the original, whose permission
+// bits it takes. So a full disk or a crash leaves either the old or the new file, never a
+// truncated or half-written one; the temporaries a killed save leaves behind are removed by the
+// next save. A symbolic link is written through to the file it names, and a file without any
+// write permission bit (read-only) is never replaced, whoever writes. A file larger than
+// limits::kMaxSettingsFileBytes is read as missing and not rewritten.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quenbrel {
 
@@ -47,14 +54,23 @@ class TIniFile {
   // Sets key in section to value and keeps every other line of the file as it was, its line
   // endings too. A missing file or section is created; a missing key is added at the end of its
   // section. Throws EIniFileException "Unable to write to <FileName()>" when the file cannot be
-  // read or replaced, or when a name or the value could not be stored and found again (a line
-  // break anywhere, ']' in the section name, a key name that is empty, holds '=' or begins with
-  // ';' or '['); the file is then left exactly as it was. An existing key keeps its own spelling
-  // and the blanks around its '='; only its value is replaced.
+  // read or replaced (or is read-only), or when a name or the value could not be stored and found
+  // again (a line break anywhere, blanks at either end of a name or the value, ']' in the section
+  // name, a key name that is empty, holds '=' or begins with ';' or '['); the file is then left
+  // exactly as it was. An existing key keeps its own spelling and the blanks around its '=';
+  // only its value is replaced.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
   // Stores value as decimal text; throws as WriteString.
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
+
+  // Sets several keys of section, in the order given, in one replace of the file: either every
+  // value reaches the file or none does. Throws as WriteString; a key that cannot be stored ends
+  // the write before the keys after it are looked at.
+  using KeyValue = std::pair<std::string_view, std::string_view>;
+  void WriteStrings(std::string_view section, const std::vector<KeyValue>& values);
+  void WriteIntegers(std::string_view section,
+                     const std::vector<std::pair<std::string_view, std::int32_t>>& values);
 
  private:
   std::string fileName_;

@@ -15,4 +15,8 @@ inline constexpr std::uint64_t kMaxSkinPixels = std::uint64_t{1} << 26;
 inline constexpr std::int64_t kMaxFaceSide = 32768;
 inline constexpr std::uint64_t kMaxFacePixels = std::uint64_t{1} << 26;
 
+// The settings file: a hand-edited file of a few lines. A larger one is read as missing (every
+// key takes its default) and is not rewritten.
+inline constexpr std::uint64_t kMaxSettingsFileBytes = std::uint64_t{1} << 20;
+
 }  // namespace quenbrel::limits

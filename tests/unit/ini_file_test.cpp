@@ -1,9 +1,11 @@
 #include "framework/ini_file.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "framework/exception.h"
+#include "framework/limits.h"
 
 namespace quenbrel {
 namespace {
@@ -233,14 +236,20 @@ TEST_F(IniFileTest, WriteEndsAnUnfinishedLastLineFirst) {
       {"[a]\r\nk=1", "plugin", "xf", "[a]\r\nk=1\r\n[plugin]\r\nxf=5\r\n"},
       {"[a]\r\nk=1", "a", "xf", "[a]\r\nk=1\r\nxf=5\r\n"},
       {"[plugin]", "plugin", "xf", "[plugin]\nxf=5\n"},
+      // A lone CR ends the last line: it becomes a whole line break, and the value stays "v".
+      {"[a]\nk=v\r", "a", "xf", "[a]\nk=v\r\nxf=5\n"},
+      {"[plugin\r", "plugin", "xf", "[plugin\r\nxf=5\r\n"},
       {"top=1", "plugin", "xf", "top=1\n[plugin]\nxf=5\n"},
       {"", "plugin", "xf", "[plugin]\nxf=5\n"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const std::string path = PathOf("case" + std::to_string(i) + ".ini");
     WriteFile(path, cases[i].before);
+    const std::string before = TIniFile(path).ReadString("a", "k", "<default>");
     TIniFile(path).WriteInteger(cases[i].section, cases[i].key, 5);
     EXPECT_EQ(ReadFile(path), cases[i].after) << "case " << i;
+    EXPECT_EQ(TIniFile(path).ReadInteger(cases[i].section, cases[i].key, 0), 5) << "case " << i;
+    EXPECT_EQ(TIniFile(path).ReadString("a", "k", "<default>"), before) << "case " << i;
   }
 }
 
@@ -288,7 +297,9 @@ TEST_F(IniFileTest, WriteRefusesWhatCannotBeStoredOnALine) {
   const std::vector<Case> cases = {
       {"plugin", "xf", "1\n[evil]"}, {"plugin", "xf", "1\r"}, {"plu]gin", "xf", "1"},
       {"plug\nin", "xf", "1"},       {"plugin", "x=f", "1"},  {"plugin", " ", "1"},
-      {"plugin", ";xf", "1"},        {"plugin", "[xf", "1"},
+      {"plugin", ";xf", "1"},        {"plugin", "[xf", "1"},  {" plugin", "xf", "1"},
+      {"plugin\t", "xf", "1"},       {"plugin", " xf", "1"},  {"plugin", "xf ", "1"},
+      {"plugin", "xf", " 1"},        {"plugin", "xf", "1\t"},
   };
   TIniFile ini(path);
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -329,16 +340,141 @@ TEST_F(IniFileTest, FailedWriteLeavesTheOriginalUntouched) {
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"quenbrel.ini"});
 }
 
+// The write runs in a child process; under root the child becomes the unprivileged user nobody
+// (uid 65534) first, since root writes to any folder. Returns the child's exit status: 0 for a
+// refused write, 1 for one that went through, 2 when the child could not drop its privileges.
+int WriteAsUnprivilegedUser(const std::string& path) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
+                             ::setuid(65534) != 0 || ::geteuid() == 0))
+      ::_exit(2);
+    try {
+      TIniFile(path).WriteInteger("plugin", "xf", 2);
+    } catch (const EIniFileException&) {
+      ::_exit(0);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 TEST_F(IniFileTest, WriteRefusesAFolderWithoutWriteAccess) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes to any folder";
   const std::string path = PathOf("quenbrel.ini");
   const std::string original = "[plugin]\nxf=1\n";
   WriteFile(path, original);
-  ASSERT_EQ(::chmod(folder_.c_str(), 0500), 0);
-  EXPECT_THROW(TIniFile(path).WriteInteger("plugin", "xf", 2), EIniFileException);
+  // Readable and searchable by everyone, writable by nobody but root.
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(folder_.c_str(), ::geteuid() == 0 ? 0755 : 0555), 0);
+  EXPECT_EQ(WriteAsUnprivilegedUser(path), 0);
   ASSERT_EQ(::chmod(folder_.c_str(), 0700), 0);
   EXPECT_EQ(ReadFile(path), original);
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"quenbrel.ini"});
+}
+
+// A file with no write permission bit is read-only for every writer, root included.
+TEST_F(IniFileTest, WriteRefusesAFileWithoutAnyWriteBit) {
+  struct Case {
+    mode_t mode;
+    bool written;
+  };
+  const std::vector<Case> cases = {{0444, false}, {0400, false}, {0, false},  {0644, true},
+                                   {0200, true},  {0004, false}, {0020, true}};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string path = PathOf("case" + std::to_string(i) + ".ini");
+    WriteFile(path, "[plugin]\nxf=1\n");
+    ASSERT_EQ(::chmod(path.c_str(), cases[i].mode), 0);
+    bool threw = false;
+    try {
+      TIniFile(path).WriteInteger("plugin", "xf", 2);
+    } catch (const EIniFileException& error) {
+      threw = true;
+      EXPECT_EQ(error.Message(), "Unable to write to " + path) << "case " << i;
+    }
+    EXPECT_EQ(threw, !cases[i].written) << "case " << i;
+    ::chmod(path.c_str(), 0600);
+    EXPECT_EQ(ReadFile(path), cases[i].written ? "[plugin]\nxf=2\n" : "[plugin]\nxf=1\n")
+        << "case " << i;
+  }
+  EXPECT_EQ(FolderEntries().size(), cases.size());  // no temporaries
+}
+
+TEST_F(IniFileTest, WriteGoesThroughSymbolicLinksToTheirTarget) {
+  fs::create_directory(PathOf("real"));
+  WriteFile(PathOf("real/target.ini"), "[plugin]\nxf=1\n");
+  fs::create_symlink("real/target.ini", PathOf("middle.ini"));  // relative to the link's folder
+  fs::create_symlink(PathOf("middle.ini"), PathOf("quenbrel.ini"));
+  TIniFile(PathOf("quenbrel.ini")).WriteInteger("plugin", "xf", 2);
+  EXPECT_TRUE(fs::is_symlink(PathOf("quenbrel.ini")));
+  EXPECT_TRUE(fs::is_symlink(PathOf("middle.ini")));
+  EXPECT_EQ(ReadFile(PathOf("real/target.ini")), "[plugin]\nxf=2\n");
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"middle.ini", "quenbrel.ini", "real"}));
+
+  // A link to a file that does not exist yet creates the target; a loop is refused.
+  fs::create_symlink("real/new.ini", PathOf("dangling.ini"));
+  TIniFile(PathOf("dangling.ini")).WriteInteger("plugin", "yf", 3);
+  EXPECT_EQ(ReadFile(PathOf("real/new.ini")), "[plugin]\nyf=3\n");
+  fs::create_symlink("loop-b.ini", PathOf("loop-a.ini"));
+  fs::create_symlink("loop-a.ini", PathOf("loop-b.ini"));
+  EXPECT_THROW(TIniFile(PathOf("loop-a.ini")).WriteInteger("plugin", "xf", 1), EIniFileException);
+  EXPECT_TRUE(fs::is_symlink(PathOf("loop-a.ini")));
+}
+
+// A process id that belonged to a process that has ended.
+pid_t EndedProcessId() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST_F(IniFileTest, WriteRemovesTheStaleTemporariesOfKilledSaves) {
+  const std::string path = PathOf("quenbrel.ini");
+  WriteFile(path, "[plugin]\nxf=1\n");
+  const std::string dead = std::to_string(EndedProcessId());
+  const std::vector<std::string> stale = {"quenbrel.ini.tmp" + dead + "-0",
+                                          "quenbrel.ini.tmp" + dead + "-17",
+                                          "quenbrel.ini.tmp" + std::to_string(::getpid()) + "-5"};
+  const std::vector<std::string> kept = {
+      "quenbrel.ini.tmp1-0",  // process 1 is alive: perhaps a save under way
+      "quenbrel.ini.tmp" + dead,     "quenbrel.ini.tmp" + dead + "-",     "quenbrel.ini.tmpx-1",
+      "other.ini.tmp" + dead + "-0", "quenbrel.ini.tmp" + dead + "-1.bak"};
+  for (const std::string& name : stale) WriteFile(PathOf(name), "[plugin]\nxf=");
+  for (const std::string& name : kept) WriteFile(PathOf(name), "mine");
+  TIniFile(path).WriteInteger("plugin", "xf", 2);
+  std::vector<std::string> expected = kept;
+  expected.push_back("quenbrel.ini");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FolderEntries(), expected);
+  EXPECT_EQ(ReadFile(path), "[plugin]\nxf=2\n");
+}
+
+TEST_F(IniFileTest, WriteIntegersStoresAllInOneReplaceOrNothing) {
+  const std::string path = PathOf("quenbrel.ini");
+  const std::string original = "[plugin]\nalignf=4\nxf=1\n";
+  WriteFile(path, original);
+  TIniFile ini(path);
+  ini.WriteIntegers("plugin", {{"xf", 40}, {"yf", -3}});
+  EXPECT_EQ(ReadFile(path), "[plugin]\nalignf=4\nxf=40\nyf=-3\n");
+
+  // A key that cannot be stored fails the whole write: the keys before it are not written either.
+  WriteFile(path, original);
+  EXPECT_THROW(ini.WriteIntegers("plugin", {{"xf", 40}, {"y=f", 2}}), EIniFileException);
+  EXPECT_EQ(ReadFile(path), original);
+}
+
+TEST_F(IniFileTest, AFileBeyondTheSizeLimitReadsAsMissingAndIsNotRewritten) {
+  const std::string path = PathOf("quenbrel.ini");
+  const std::string huge =
+      "[plugin]\nxf=7\n; " + std::string(limits::kMaxSettingsFileBytes, '-') + "\n";
+  WriteFile(path, huge);
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadInteger("plugin", "xf", 40), 40);
+  EXPECT_THROW(ini.WriteInteger("plugin", "xf", 2), EIniFileException);
+  EXPECT_EQ(ReadFile(path), huge);
 }
 
 }  // namespace
