@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/process_exit.h"
 #include "app/program.h"
 #include "framework/app_path.h"
 #include "platform/backends.h"
@@ -29,6 +30,7 @@ int main(int argc, char**) {
   // Without a sound server the mixer reports no device, and the slider runs without volume.
   std::unique_ptr<quenbrel::platform::Multimedia> multimedia =
       quenbrel::platform::CreatePulseMultimedia();
+  quenbrel::PrepareProcessForSaves();
   int status = 1;
   {
     quenbrel::platform::ScopedBackends backends{{windowing.get(), multimedia.get()}};

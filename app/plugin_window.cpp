@@ -64,6 +64,9 @@ TForm1::TForm1(std::function<std::string()> executableFolder)
 }
 
 TForm1::~TForm1() {
+  // The components go while the form is still whole: a handler that runs while one of them is
+  // destroyed (a component that waits on the message loop) finds the form as it was.
+  while (ComponentCount() > 0) Components(ComponentCount() - 1)->Free();
   if (Form1 == this) Form1 = nullptr;
 }
 
@@ -90,7 +93,11 @@ Point TForm1::CursorClientPos() const {
 
 void TForm1::FormCreate(TComponent&) {
   folder_ = executableFolder_();
-  LoadSettings(folder_, settings_, skins_, *this);
+  LoadSettings(folder_, settings_, skins_, *this, [](const std::exception& damaged) {
+    if (Application != nullptr) Application->ShowException(damaged);
+  });
+  offsets_ = {settings_.xf, settings_.yf};
+  settingsRead_ = true;
 }
 
 void TForm1::FormShow(TComponent&) {
@@ -114,7 +121,14 @@ void TForm1::FormShow(TComponent&) {
 }
 
 void TForm1::FormDestroy(TComponent&) {
-  SaveSettings(folder_, settings_.alignf, BoundsRect(), ScreenSize());
+  // No tick may run from here on: the save's error report waits on the message loop, and the
+  // components are destroyed after this.
+  tmr1->SetEnabled(false);
+  if (settingsRead_) SaveSettings(folder_, offsets_);
+}
+
+void TForm1::MovedByUser() {
+  offsets_ = OffsetsForWindowPlace(settings_.alignf, BoundsRect(), ScreenSize());
 }
 
 void TForm1::tmr1Timer(TComponent&) {
@@ -136,7 +150,10 @@ void TForm1::tmr1Timer(TComponent&) {
     LayOutSlider(View(), volume);
     laidOut_ = true;
   }
-  anchored_ = PlaceAnchored(settings_, *this, ScreenSize());
+  Settings placement = settings_;
+  placement.xf = offsets_.x;
+  placement.yf = offsets_.y;
+  anchored_ = PlaceAnchored(placement, *this, ScreenSize());
 }
 
 void TForm1::MoveKnobTo(std::int32_t edge, std::int32_t offset) {

@@ -45,6 +45,8 @@ class TForm1 : public TForm {
                      std::int32_t Y);
 
   const Settings& PluginSettings() const { return settings_; }
+  // The offsets the window is placed from: xf and yf as read, until the user moves the window.
+  Point Offsets() const { return offsets_; }
   const SkinBitmaps& Skins() const { return skins_; }
   bool Dragging() const { return dragging_; }
   bool LastMute() const { return lastMute_; }
@@ -53,6 +55,8 @@ class TForm1 : public TForm {
   std::string_view WindowClassName() const override { return "TForm1"; }
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void Notification(TComponent* component, TOperation operation) override;
+  // The new place becomes the offsets the later layouts and the save use.
+  void MovedByUser() override;
 
  private:
   SliderView View();
@@ -69,6 +73,9 @@ class TForm1 : public TForm {
   std::function<std::string()> executableFolder_;
   std::string folder_;
   Settings settings_;
+  // Whether FormCreate got as far as reading the settings: only then is there a place to save.
+  bool settingsRead_ = false;
+  Point offsets_;
   SkinBitmaps skins_;
   AnchoredBounds anchored_{};
   bool dragging_ = false;

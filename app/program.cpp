@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/plugin_window.h"
+#include "app/process_exit.h"
 #include "framework/application.h"
 
 namespace quenbrel {
@@ -13,7 +14,9 @@ int RunPlugin(platform::Windowing& windowing, std::function<std::string()> execu
   Application->SetTitle("quenbrel");
   Application->CreateForm(Form1, std::move(executableFolder));
   Application->Run();
-  return 0;
-}  // the application's exit work destroys the form here
+  // The application's exit work destroys the form, which saves its place.
+  const bool exitWorkFailed = application.DestroyForms();
+  return ExitStatusFor(exitWorkFailed, windowing.EndRequested());
+}
 
 }  // namespace quenbrel

@@ -10,7 +10,8 @@ namespace quenbrel {
 
 // Initialises the application, titles it "quenbrel", creates the plug-in window and runs the
 // message loop until the application ends; then destroys the window, which saves its place.
-// executableFolder names the folder of the settings file and the skins.
+// executableFolder names the folder of the settings file and the skins. Returns the process's
+// exit status (ExitStatusFor): non-zero when the exit save failed or the display was lost.
 int RunPlugin(platform::Windowing& windowing, std::function<std::string()> executableFolder);
 
 }  // namespace quenbrel

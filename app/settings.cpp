@@ -1,6 +1,11 @@
 #include "app/settings.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "framework/exception.h"
 #include "framework/ini_file.h"
+#include "resources/builtin_skins.h"
 
 namespace quenbrel {
 
@@ -19,10 +24,36 @@ SliderMetrics MetricsOf(const Settings& settings, const SkinBitmaps& skins) {
   return metrics;
 }
 
+namespace {
+
+// A file, not a folder, of that name exists.
+bool FileExists(const std::string& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+void LoadSkinOrBuiltIn(TBitmap& bitmap, const std::string& path, int resource,
+                       const DamageReport& report) {
+  if (FileExists(path)) {
+    try {
+      bitmap.LoadFromFile(path);
+      return;
+    } catch (const Exception& damaged) {
+      if (!report) throw;
+      report(damaged);
+    }
+  }
+  bitmap.LoadFromBytes(BuiltinSkinBmp(resource));
+}
+
+}  // namespace
+
 void LoadSettings(const std::string& folder, Settings& settings, SkinBitmaps& skins,
-                  TControl& window) {
+                  TControl& window, const DamageReport& report) {
   const TIniFile ini(SettingsFilePath(folder));
-  LoadSkins(skins, folder);
+  LoadSkinOrBuiltIn(skins.BackBitmap, folder + kBackSkinFileName, kTrackSkinResource, report);
+  LoadSkinOrBuiltIn(skins.SliderBitmap, folder + kSliderSkinFileName, kKnobSkinResource, report);
   settings.orientation = ini.ReadInteger(kSettingsSection, "orientation", 0);
   if (settings.orientation != 0) RotateSkins(skins);
   settings.alignf = ini.ReadInteger(kSettingsSection, "alignf", 0);
@@ -35,23 +66,15 @@ void LoadSettings(const std::string& folder, Settings& settings, SkinBitmaps& sk
   window.SetTop(settings.yf);
 }
 
-AnchoredBounds WriteWindowPlace(const SettingWriter& write, std::int32_t alignf, Rect window,
-                                Size screen) {
+Point OffsetsForWindowPlace(std::int32_t alignf, Rect window, Size screen) {
   const AnchoredBounds place =
       ComputeAnchoredBounds(window.left, window.top, window.width, window.height, screen, alignf);
-  write("xf", place.left);
-  write("yf", place.top);
-  return place;
+  return {place.left, place.top};
 }
 
-AnchoredBounds SaveSettings(const std::string& folder, std::int32_t alignf, Rect window,
-                            Size screen) {
-  TIniFile ini(SettingsFilePath(folder));
-  return WriteWindowPlace(
-      [&ini](std::string_view key, std::int32_t value) {
-        ini.WriteInteger(kSettingsSection, key, value);
-      },
-      alignf, window, screen);
+void SaveSettings(const std::string& folder, Point offsets) {
+  TIniFile(SettingsFilePath(folder))
+      .WriteIntegers(kSettingsSection, {{"xf", offsets.x}, {"yf", offsets.y}});
 }
 
 }  // namespace quenbrel

@@ -1,9 +1,12 @@
 // The plug-in's settings file, "quenbrel.ini" beside the executable, section "plugin": read once
 // while the window is created, interleaved with the loading of the skins, and "xf" and "yf"
-// written back when the window is destroyed.
+// written back when the window is destroyed. The window holds the offsets it was placed from;
+// a move by the user turns its new place into offsets (OffsetsForWindowPlace), and the save
+// writes the offsets held, so a window that was never placed gives back what was read.
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,8 +23,7 @@ inline constexpr const char* kSettingsFileName = "quenbrel.ini";
 inline constexpr const char* kSettingsSection = "plugin";
 
 // One signed 32-bit value per key. A record that has not been read holds 0 everywhere: the
-// defaults (orientation 0, alignf 0, xf 40, yf 40, sy 2, sx1 2, sx2 96) come only from the reads,
-// so a load that stops early leaves the keys it did not reach at 0.
+// defaults (orientation 0, alignf 0, xf 40, yf 40, sy 2, sx1 2, sx2 96) come only from the reads.
 struct Settings {
   std::int32_t orientation = 0;
   std::int32_t alignf = 0;
@@ -39,26 +41,27 @@ std::string SettingsFilePath(const std::string& folder);
 // What the slider geometry reads: the settings and the skins' sizes as held.
 SliderMetrics MetricsOf(const Settings& settings, const SkinBitmaps& skins);
 
-// The load at window creation, in this order: name the settings file in folder; load both skins
-// (LoadSkins); read orientation and, when it is not 0, turn both skins (RotateSkins); read
-// alignf, xf, yf, sy, sx1, sx2; put the window at left xf, then top yf. An error on the way (a
-// damaged skin file) propagates and leaves everything after it undone: settings not yet read stay
-// as they were (0 in a fresh record), skins not yet loaded stay empty, the window where it was.
+// Where a damaged skin file is reported (the application's default error report).
+using DamageReport = std::function<void(const std::exception& error)>;
+
+// The load at window creation, in this order: name the settings file in folder; load both skins,
+// each from its file when that exists, otherwise the built-in one; read orientation and, when it
+// is not 0, turn both skins (RotateSkins); read alignf, xf, yf, sy, sx1, sx2; put the window at
+// left xf, then top yf. A skin file that exists but cannot be read (a damaged bitmap) is handed
+// to report, and its built-in image takes its place, so loading goes on and every setting is
+// read. Without a report the bitmap's error propagates and nothing after it is done.
 void LoadSettings(const std::string& folder, Settings& settings, SkinBitmaps& skins,
-                  TControl& window);
+                  TControl& window, const DamageReport& report = nullptr);
 
-// Stores one integer key of section "plugin"; throws when it cannot.
-using SettingWriter = std::function<void(std::string_view key, std::int32_t value)>;
+// The offsets a window placed at window stands for: its left and top converted by
+// ComputeAnchoredBounds at its size (screen size, alignf). An axis that alignf centres or makes
+// full keeps nothing of the place: its offset is the centred (or 0) place itself.
+Point OffsetsForWindowPlace(std::int32_t alignf, Rect window, Size screen);
 
-// The save at window destruction: converts the window's bounds into offsets with
-// ComputeAnchoredBounds (screen size, alignf) and writes "xf", then "yf", through write. When
-// "xf" fails, its error propagates and "yf" is not attempted. Returns the conversion's results.
-AnchoredBounds WriteWindowPlace(const SettingWriter& write, std::int32_t alignf, Rect window,
-                                Size screen);
-
-// WriteWindowPlace into the settings file in folder. Only "xf" and "yf" change; every other line
-// of the file stays. Throws EIniFileException ("Unable to write to <path>").
-AnchoredBounds SaveSettings(const std::string& folder, std::int32_t alignf, Rect window,
-                            Size screen);
+// Stores the offsets as "xf" and "yf" of section "plugin" in the settings file in folder, both in
+// one replace of the file: the file has either both new values or both old ones. Every other line
+// of the file stays. Throws EIniFileException ("Unable to write to <path>"); when "xf" cannot be
+// stored, "yf" is not tried.
+void SaveSettings(const std::string& folder, Point offsets);
 
 }  // namespace quenbrel

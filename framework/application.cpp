@@ -1,5 +1,7 @@
 #include "framework/application.h"
 
+#include <cstdio>
+
 #include "framework/dialogs.h"
 #include "framework/error_report.h"
 
@@ -15,13 +17,22 @@ TApplication::TApplication(platform::Windowing& windowing)
 }
 
 TApplication::~TApplication() {
+  DestroyForms();
+  Windowing().Destroy(handle_);
+  Application = previous_;
+}
+
+bool TApplication::DestroyForms() {
+  if (formsDestroyed_) return errorWhileDestroying_;
+  formsDestroyed_ = true;
+  destroyingForms_ = true;
   for (int i = ComponentCount() - 1; i >= 0; --i) {
     if (auto* form = dynamic_cast<TForm*>(Components(i))) form->BeforeDestruction();
   }
   // The forms themselves go with the components, while the loop still exists.
   while (ComponentCount() > 0) Components(ComponentCount() - 1)->Free();
-  Windowing().Destroy(handle_);
-  Application = previous_;
+  destroyingForms_ = false;
+  return errorWhileDestroying_;
 }
 
 void TApplication::Run() {
@@ -32,7 +43,13 @@ void TApplication::Run() {
 void TApplication::Terminate() { Windowing().Post({nullptr, WM_QUIT, 0, 0}); }
 
 void TApplication::ShowException(const std::exception& error) {
-  RunMessageBox(ErrorReportText(error), title_, platform::MessageBoxIcon::kError);
+  if (destroyingForms_) errorWhileDestroying_ = true;
+  const std::string text = ErrorReportText(error);
+  if (Windowing().EndRequested() != platform::EndRequest::kNone) {
+    std::fprintf(stderr, "%s: %s\n", title_.c_str(), text.c_str());
+    return;
+  }
+  RunMessageBox(text, title_, platform::MessageBoxIcon::kError);
 }
 
 void TApplication::Notification(TComponent* component, TOperation operation) {

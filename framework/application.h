@@ -19,9 +19,13 @@ class TApplication : public TComponent {
  public:
   // Becomes the current application (Application) for its lifetime.
   explicit TApplication(platform::Windowing& windowing);
-  // The exit work: every form is hidden and its OnDestroy runs, then the forms and their
-  // components are destroyed, last created first.
+  // Does the exit work if DestroyForms has not.
   ~TApplication() override;
+
+  // The exit work, once: every form is hidden and its OnDestroy runs, then the forms and their
+  // components are destroyed, last created first. Returns whether an error was reported on the
+  // way (a save that failed).
+  bool DestroyForms();
 
   void Initialize() {}
   const std::string& Title() const { return title_; }
@@ -53,7 +57,9 @@ class TApplication : public TComponent {
   void Terminate();
 
   // The default error report: the error's message (ErrorReportText) in a modal box with the
-  // application title as caption and an error icon.
+  // application title as caption and an error icon. Once the window system has asked the program
+  // to end for any reason but a user's (a termination signal, the display gone), nobody may be
+  // there to answer a box: the report goes to stderr as "<title>: <text>" instead.
   void ShowException(const std::exception& error);
 
  protected:
@@ -65,6 +71,9 @@ class TApplication : public TComponent {
   std::string title_;
   HWND handle_ = nullptr;
   TForm* mainForm_ = nullptr;
+  bool formsDestroyed_ = false;
+  bool destroyingForms_ = false;
+  bool errorWhileDestroying_ = false;
 };
 
 // The running program's application object; nullptr where none exists.

@@ -35,6 +35,13 @@ struct WindowSpec {
 
 enum class MessageBoxIcon { kNone, kError };
 
+// Why the window system asked the program to end, as far as it knows.
+enum class EndRequest {
+  kNone,         // no request yet, or only a user's: a close button, the host's window gone
+  kSignal,       // a termination signal (a logout, a service stop): nobody may answer a box
+  kDisplayLost,  // the connection to the display ended
+};
+
 class Windowing {
  public:
   virtual ~Windowing() = default;
@@ -83,6 +90,10 @@ class Windowing {
   virtual void Post(const Message& message) = 0;
   virtual Message Next() = 0;
   virtual bool Peek(Message& message) = 0;
+
+  // The strongest reason so far to end: kDisplayLost over kSignal over kNone. Every request also
+  // comes as WM_CLOSE to the program's top-level windows.
+  virtual EndRequest EndRequested() { return EndRequest::kNone; }
 };
 
 }  // namespace quenbrel::platform

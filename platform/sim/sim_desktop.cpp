@@ -203,6 +203,22 @@ bool SimDesktop::MessageBoxOpen(int box) {
          boxes_[static_cast<std::size_t>(box - 1)].open;
 }
 
+void SimDesktop::SignalTermination() {
+  if (endRequest_ == EndRequest::kNone) endRequest_ = EndRequest::kSignal;
+  for (const auto& [key, window] : windows_) {
+    if (window.kind == WindowKind::kTopLevel && !window.foreign && !window.destroyed)
+      Post({window.handle, WM_CLOSE, 0, 0});
+  }
+}
+
+void SimDesktop::LoseDisplay() {
+  endRequest_ = EndRequest::kDisplayLost;
+  for (const auto& [key, window] : windows_) {
+    if (window.kind == WindowKind::kTopLevel && !window.foreign && !window.destroyed)
+      Post({window.handle, WM_CLOSE, 0, 0});
+  }
+}
+
 bool SimDesktop::AnswerMessageBox(int id) {
   if (!MessageBoxOpen(id)) return false;
   boxes_[static_cast<std::size_t>(id - 1)].open = false;

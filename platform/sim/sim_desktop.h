@@ -70,6 +70,7 @@ class SimDesktop : public Windowing {
   void Post(const Message& message) override;
   Message Next() override;
   bool Peek(Message& message) override;
+  EndRequest EndRequested() override { return endRequest_; }
 
   // The test's side.
   void SetScreenSize(Size screen) { screen_ = screen; }
@@ -97,6 +98,10 @@ class SimDesktop : public Windowing {
 
   // A close request for a window, as the window manager's close button sends.
   void RequestClose(HWND window) { Post({window, WM_CLOSE, 0, 0}); }
+  // A termination signal (SIGTERM), or the end of the display connection: WM_CLOSE to each of
+  // the program's top-level windows, and EndRequested tells which it was.
+  void SignalTermination();
+  void LoseDisplay();
 
   // The virtual clock, in milliseconds since the desktop started.
   std::uint64_t Now() const { return now_; }
@@ -134,6 +139,7 @@ class SimDesktop : public Windowing {
   std::mutex queueMutex_;
   std::deque<Message> queue_;
   std::function<bool()> idle_;
+  EndRequest endRequest_ = EndRequest::kNone;
 };
 
 }  // namespace quenbrel::platform

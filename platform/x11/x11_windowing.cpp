@@ -99,6 +99,7 @@ class X11Windowing final : public Windowing {
   void Post(const Message& message) override;
   Message Next() override;
   bool Peek(Message& message) override;
+  EndRequest EndRequested() override;
 
  private:
   struct WindowRecord {
@@ -132,6 +133,7 @@ class X11Windowing final : public Windowing {
   std::unique_ptr<X11Connection> connection_;
   std::unique_ptr<MessageQueue> queue_;
   TerminationSignals signals_;  // writes to the queue's descriptor, so it ends before the queue
+  bool signalled_ = false;      // a termination signal has come
   TimerSchedule timers_;
   std::map<std::uintptr_t, WindowRecord> windows_;
   std::unordered_map<Window, HWND> handlesByXid_;
@@ -483,6 +485,11 @@ Message X11Windowing::Next() {
 
 bool X11Windowing::Peek(Message& message) { return TakeMessage(message); }
 
+EndRequest X11Windowing::EndRequested() {
+  if (connection_->Lost()) return EndRequest::kDisplayLost;
+  return signalled_ ? EndRequest::kSignal : EndRequest::kNone;
+}
+
 bool X11Windowing::TakeMessage(Message& message) {
   GatherInput();
   std::optional<QueuedMessage> queued = queue_->Pop();
@@ -509,7 +516,10 @@ void X11Windowing::GatherInput() {
     capture_ = nullptr;
     CloseAllMessageBoxes();
   }
-  if (signals_.TakeRequest()) PostCloseToTopLevels();
+  if (signals_.TakeRequest()) {
+    signalled_ = true;
+    PostCloseToTopLevels();
+  }
   for (const TimerSchedule::Tick& tick : timers_.TakeDue(Clock::now()))
     queue_->Push({tick.window, WM_TIMER, tick.id, 0}, MessageOrigin::kTimer);
 }

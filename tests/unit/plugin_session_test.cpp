@@ -263,9 +263,10 @@ TEST(PluginSession, WithoutASliderLayoutEveryTickReAnchorsAndNothingIsDrawn) {
   const Observation& first = After(run, "wait 1000");
   EXPECT_EQ(first.window, (Rect{1024 - 114 - 10, 768 - 33 - 20, 114, 33}));
   EXPECT_EQ(first.knobHalf, "none");
-  // The face is the window's to drag; the next tick puts it back.
-  EXPECT_NE(After(run, "release left 900,700").window, first.window);
-  EXPECT_EQ(After(run, "wait 1000", 2).window, first.window);
+  // The face is the window's to drag; the ticks after it keep the place it was put at.
+  const Observation& moved = After(run, "release left 900,700");
+  EXPECT_EQ(moved.window, (Rect{first.window.left - 100, first.window.top - 20, 114, 33}));
+  EXPECT_EQ(After(run, "wait 1000", 2).window, moved.window);
   for (std::uint32_t pixel : LastStepFace(run).pixels) ASSERT_EQ(pixel, 0xF0F0F0u);
 }
 
@@ -284,40 +285,71 @@ TEST(PluginSession, TheVerticalSliderFollowsAndSetsTheVolume) {
   EXPECT_EQ(clicked.left, 23007u);  // round(33 * 65535 / 94)
 }
 
-struct SaveCase {
-  int alignf;
-  std::string expectXf, expectYf;
-};
+class SaveAtExit : public ::testing::TestWithParam<int> {};
 
-void PrintTo(const SaveCase& c, std::ostream* out) { *out << "alignf " << c.alignf; }
-
-class SaveAtExit : public ::testing::TestWithParam<SaveCase> {};
-
-TEST_P(SaveAtExit, TheOffsetsAreSavedThroughTheAnchoring) {
-  const SaveCase& c = GetParam();
-  TempFolder folder;
-  SessionRun run = RunScript(
-      std::string(kHost) + "screen 1024x768\nini [plugin]\nini alignf=" + std::to_string(c.alignf) +
-          "\nini xf=40\nini yf=30\nini ; kept\nini [other]\nini key=1\nwait 1000\nclose\n",
-      folder);
-  EXPECT_NE(run.settingsFile.find("xf=" + c.expectXf + "\n"), std::string::npos)
-      << run.settingsFile;
-  EXPECT_NE(run.settingsFile.find("yf=" + c.expectYf + "\n"), std::string::npos)
-      << run.settingsFile;
-  EXPECT_NE(run.settingsFile.find("; kept\n[other]\nkey=1\n"), std::string::npos)
-      << run.settingsFile;
+// A window that the user never moved saves the offsets it was placed from, whatever alignf says
+// and whether or not the first layout placed it (a close within the first second).
+TEST_P(SaveAtExit, AWindowNotMovedSavesTheOffsetsAsRead) {
+  const int alignf = GetParam();
+  for (const std::string wait : {"wait 500", "wait 1000"}) {
+    TempFolder folder;
+    SessionRun run = RunScript(
+        std::string(kHost) + "screen 1024x768\nini [plugin]\nini alignf=" + std::to_string(alignf) +
+            "\nini xf=40\nini yf=30\nini ; kept\nini [other]\nini key=1\n" + wait + "\nclose\n",
+        folder);
+    EXPECT_EQ(run.settingsFile, "[plugin]\nalignf=" + std::to_string(alignf) +
+                                    "\nxf=40\nyf=30\n; kept\n[other]\nkey=1\n")
+        << wait;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, SaveAtExit,
-                         ::testing::Values(SaveCase{0, "40", "30"}, SaveCase{4, "40", "30"},
-                                           SaveCase{12, "40", "30"}, SaveCase{5, "462", "30"},
-                                           SaveCase{16, "0", "30"}, SaveCase{48, "0", "0"},
-                                           SaveCase{-1, "40", "30"}),
-                         [](const ::testing::TestParamInfo<SaveCase>& info) {
-                           const int code = info.param.alignf;
+INSTANTIATE_TEST_SUITE_P(Codes, SaveAtExit, ::testing::Values(0, 4, 12, 5, 16, 48, -1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           const int code = info.param;
                            return "alignf" + std::string(code < 0 ? "Minus" : "") +
                                   std::to_string(code < 0 ? -code : code);
                          });
+
+// Moves by the window's own face and by the window manager: later layouts keep the new place,
+// and the exit saves it, measured as alignf says. A centred or full axis keeps nothing of a move.
+TEST(PluginSession, AMovedWindowStaysWhereItWasPutAndIsSavedThere) {
+  struct Case {
+    int alignf;
+    std::string move;  // the steps that move the window
+    Rect afterMove;    // where the move put it
+    Rect afterLayout;  // where the next layout puts it
+    std::string saved;
+  };
+  // alignf 12 anchors the 100x14 window at 1024-100-40, 768-14-30 = 884, 724.
+  const std::string faceDrag = "press left 885,725\nmove 785,625\nrelease left 785,625\n";
+  const std::vector<Case> cases = {
+      {12, faceDrag, {784, 624, 100, 14}, {784, 624, 100, 14}, "xf=140\nyf=130\n"},
+      {12, "wm-move 500,300\n", {500, 300, 100, 14}, {500, 300, 100, 14}, "xf=424\nyf=454\n"},
+      // Centred horizontally (462 for 100 wide), from the bottom vertically.
+      {13, "wm-move 500,300\n", {500, 300, 100, 14}, {462, 300, 100, 14}, "xf=462\nyf=454\n"},
+      // Full width: left 0 and the screen's width whatever the move.
+      {16, "wm-move 500,300\n", {500, 300, 1024, 14}, {0, 300, 1024, 14}, "xf=0\nyf=300\n"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    SessionRun run =
+        RunScript(std::string(kHost) + "ini [plugin]\nini alignf=" + std::to_string(c.alignf) +
+                      "\nini xf=40\nini yf=30\nmixer 32768 32768\nwait 1000\n" + c.move +
+                      "volume 0 0\nwait 1000\nclose\n",
+                  folder);
+    const std::string lastMoveStep =
+        c.move.substr(0, c.move.size() - 1)
+            .substr(c.move.substr(0, c.move.size() - 1).rfind('\n') + 1);
+    EXPECT_EQ(After(run, lastMoveStep).window, c.afterMove)
+        << "alignf " << c.alignf << ": " << c.move;
+    EXPECT_EQ(After(run, "volume 0 0").window, c.afterMove) << "alignf " << c.alignf;
+    const Observation& laidOut = After(run, "wait 1000", 2);
+    EXPECT_EQ(laidOut.knob.left, 2) << "alignf " << c.alignf;  // the tick did lay it out
+    EXPECT_EQ(laidOut.window, c.afterLayout) << "alignf " << c.alignf;
+    EXPECT_NE(run.settingsFile.find(c.saved), std::string::npos)
+        << "alignf " << c.alignf << ": " << run.settingsFile;
+  }
+}
 
 TEST(PluginSession, WithoutASettingsFileTheExitCreatesOneWithThePlace) {
   TempFolder folder;
@@ -347,23 +379,32 @@ TEST(PluginSession, ARightButtonDragReleasedOffTheKnobEndsTheDrag) {
   EXPECT_FALSE(Form1 != nullptr && Form1->Dragging());
 }
 
-TEST(PluginSession, ADamagedSkinIsReportedAndThePluginGoesOn) {
+TEST(PluginSession, ADamagedSkinIsReportedAndTheBuiltInSkinTakesItsPlace) {
   TempFolder folder;
   std::ofstream(folder.Path() + "quenbrel_back.bmp") << "BM this is no bitmap";
-  SessionRun run = RunScript(std::string(kHost) + "wait 10\nanswer\nwait 2000\n", folder);
+  SessionRun run = RunScript(std::string(kHost) +
+                                 "ini [plugin]\nini alignf=4\nini xf=30\nini yf=20\n"
+                                 "mixer 65535 65535\nwait 10\nanswer\nwait 2000\n",
+                             folder);
   const Observation& start = After(run, "start");
   ASSERT_EQ(start.boxes.size(), 1u);
   EXPECT_EQ(start.boxes[0].text, "Bitmap image is not valid.");
   EXPECT_EQ(start.boxes[0].caption, "quenbrel");
   EXPECT_TRUE(start.boxes[0].errorIcon);
   EXPECT_FALSE(start.windowExists);  // reported while the window was being created
-  // The window is still created and shown; the settings were never read, so it keeps its
-  // designed place.
+  // Every setting was read: the window stands at xf, yf, then at its anchored place with the
+  // built-in track, drawn as the core draws the built-in skin.
   const Observation& shown = After(run, "answer");
   EXPECT_TRUE(shown.visible);
   EXPECT_TRUE(shown.docked);
-  EXPECT_EQ(shown.window, (Rect{192, 107, 114, 33}));
+  EXPECT_EQ(shown.window, (Rect{30, 20, 114, 33}));
+  EXPECT_EQ(LastStep(run).window, (Rect{1024 - 100 - 30, 20, 100, 14}));
+  EXPECT_EQ(LastStep(run).knob.left, 96);
+  TempFolder builtIn;
+  std::ofstream(builtIn.Path() + "quenbrel.ini") << "[plugin]\nalignf=4\nxf=30\nyf=20\n";
+  EXPECT_EQ(LastStepFace(run), CoreFace(builtIn.Path(), 65535, {1024, 768}));
   EXPECT_EQ(run.seen.back().boxes.size(), 1u);
+  EXPECT_EQ(run.settingsFile, "[plugin]\nalignf=4\nxf=30\nyf=20\n");
 }
 
 TEST(PluginSession, AnUnwritableSettingsFolderIsReportedAtExit) {

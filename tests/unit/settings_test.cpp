@@ -79,72 +79,58 @@ TEST(LoadSettings, AnyOrientationButZeroTurnsTheSkins) {
   }
 }
 
-TEST(LoadSettings, ADamagedSkinLeavesTheRestUnread) {
-  TempFolder folder;
-  folder.Write(kSettingsFileName, "[plugin]\norientation=1\nxf=300\nyf=200\nsy=5\n");
-  folder.Write(kSliderSkinFileName, "BM damaged");
-  Loaded loaded;
-  try {
-    LoadSettings(folder.Path(), loaded.settings, loaded.skins, loaded.window);
-    FAIL() << "the damaged skin was read";
-  } catch (const EInvalidGraphic& error) {
-    EXPECT_EQ(error.Message(), "Bitmap image is not valid");
+TEST(LoadSettings, ADamagedSkinIsReportedAndTheBuiltInOneTakesItsPlace) {
+  for (const std::string damaged : {kBackSkinFileName, kSliderSkinFileName}) {
+    TempFolder folder;
+    folder.Write(kSettingsFileName, "[plugin]\norientation=1\nxf=300\nyf=200\nsy=5\n");
+    folder.Write(damaged, "BM damaged");
+    Loaded loaded;
+    std::vector<std::string> reports;
+    LoadSettings(folder.Path(), loaded.settings, loaded.skins, loaded.window,
+                 [&reports](const std::exception& error) { reports.emplace_back(error.what()); });
+    EXPECT_EQ(reports, std::vector<std::string>{"Bitmap image is not valid"}) << damaged;
+    // Every setting read, both images there (built in, turned), the window at xf, yf.
+    EXPECT_EQ(loaded.settings, (Settings{1, 0, 300, 200, 5, 2, 96})) << damaged;
+    EXPECT_EQ(loaded.skins.BackBitmap.Width(), 28) << damaged;
+    EXPECT_EQ(loaded.skins.SliderBitmap.Width(), 11) << damaged;
+    EXPECT_EQ(loaded.window.BoundsRect(), (Rect{300, 200, 114, 33})) << damaged;
   }
-  EXPECT_EQ(loaded.settings, Settings{});           // nothing read: all 0, not the defaults
-  EXPECT_EQ(loaded.skins.BackBitmap.Width(), 100);  // loaded, not turned
-  EXPECT_EQ(loaded.skins.SliderBitmap.Width(), 0);  // not loaded
-  EXPECT_EQ(loaded.window.BoundsRect(), (Rect{192, 107, 114, 33}));  // the designed place
-  EXPECT_EQ(MetricsOf(loaded.settings, loaded.skins).WindowSize(), (Size{100, 14}));
 }
 
-TEST(WriteWindowPlace, WritesXfThenYfConvertedByTheAnchoring) {
+TEST(LoadSettings, WithoutAReportADamagedSkinPropagates) {
+  TempFolder folder;
+  folder.Write(kBackSkinFileName, "BM damaged");
+  Loaded loaded;
+  EXPECT_THROW(LoadSettings(folder.Path(), loaded.settings, loaded.skins, loaded.window),
+               EInvalidGraphic);
+}
+
+TEST(OffsetsForWindowPlace, ConvertsThePlaceByTheAnchoring) {
   struct Case {
     std::int32_t alignf;
     Rect window;
-    std::int32_t xf, yf;
+    Point offsets;
   };
   const std::vector<Case> cases = {
-      {0, {40, 40, 100, 14}, 40, 40},
-      {4, {884, 40, 100, 14}, 40, 40},      // measured from the right edge
-      {12, {884, 724, 100, 14}, 40, 30},    // right and bottom
-      {5, {454, 40, 115, 14}, 454, 40},     // centred: the centred place itself
-      {16, {0, 40, 1024, 14}, 0, 40},       // full width
-      {48, {0, 0, 1024, 768}, 0, 0},        // the whole screen
-      {-1, {884, 724, 100, 14}, 884, 724},  // no conversion
+      {0, {40, 40, 100, 14}, {40, 40}},
+      {4, {884, 40, 100, 14}, {40, 40}},      // measured from the right edge
+      {12, {884, 724, 100, 14}, {40, 30}},    // right and bottom
+      {5, {454, 40, 115, 14}, {454, 40}},     // centred: the centred place, whatever the window's
+      {5, {10, 40, 115, 14}, {454, 40}},      //   left
+      {16, {0, 40, 1024, 14}, {0, 40}},       // full width
+      {48, {0, 0, 1024, 768}, {0, 0}},        // the whole screen
+      {-1, {884, 724, 100, 14}, {884, 724}},  // no conversion
   };
   for (const Case& c : cases) {
-    std::vector<std::pair<std::string, std::int32_t>> writes;
-    WriteWindowPlace(
-        [&writes](std::string_view key, std::int32_t value) { writes.emplace_back(key, value); },
-        c.alignf, c.window, kScreen);
-    const std::vector<std::pair<std::string, std::int32_t>> expected = {{"xf", c.xf}, {"yf", c.yf}};
-    EXPECT_EQ(writes, expected) << "alignf " << c.alignf;
+    EXPECT_EQ(OffsetsForWindowPlace(c.alignf, c.window, kScreen), c.offsets)
+        << "alignf " << c.alignf << " left " << c.window.left;
   }
-}
-
-TEST(WriteWindowPlace, AFailedXfPropagatesAndYfIsNotAttempted) {
-  std::vector<std::string> attempted;
-  const auto failing = [&attempted](std::string_view key, std::int32_t) {
-    attempted.emplace_back(key);
-    throw EIniFileException("Unable to write to /nowhere/quenbrel.ini");
-  };
-  try {
-    WriteWindowPlace(failing, 0, {40, 40, 100, 14}, kScreen);
-    FAIL() << "the failed write was not reported";
-  } catch (const EIniFileException& error) {
-    EXPECT_EQ(error.Message(), "Unable to write to /nowhere/quenbrel.ini");
-  }
-  EXPECT_EQ(attempted, std::vector<std::string>{"xf"});
 }
 
 TEST(SaveSettings, CreatesTheFileWithOnlyXfAndYf) {
   TempFolder folder;
-  SaveSettings(folder.Path(), 4, {884, 40, 100, 14}, kScreen);
-  const TIniFile ini(folder.File(kSettingsFileName));
-  EXPECT_EQ(ini.ReadInteger("plugin", "xf", -1), 40);
-  EXPECT_EQ(ini.ReadInteger("plugin", "yf", -1), 40);
-  const std::string text = ReadText(folder.File(kSettingsFileName));
-  EXPECT_EQ(std::count(text.begin(), text.end(), '='), 2) << text;
+  SaveSettings(folder.Path(), {40, -7});
+  EXPECT_EQ(ReadText(folder.File(kSettingsFileName)), "[plugin]\nxf=40\nyf=-7\n");
 }
 
 TEST(SaveSettings, ChangesOnlyThePositionValues) {
@@ -152,7 +138,7 @@ TEST(SaveSettings, ChangesOnlyThePositionValues) {
   const std::string before =
       "; my slider\n[look]\ntheme=dark\n[plugin]\nalignf=12\nxf=1\nsx2=90\nyf=2\n";
   folder.Write(kSettingsFileName, before);
-  SaveSettings(folder.Path(), 12, {884, 724, 100, 14}, kScreen);
+  SaveSettings(folder.Path(), {40, 30});
   EXPECT_EQ(ReadText(folder.File(kSettingsFileName)),
             "; my slider\n[look]\ntheme=dark\n[plugin]\nalignf=12\nxf=40\nsx2=90\nyf=30\n");
 }
@@ -161,7 +147,7 @@ TEST(SaveSettings, AnUnwritableFileRaisesTheIniError) {
   TempFolder folder;
   std::filesystem::create_directory(folder.File(kSettingsFileName));  // no file can go there
   try {
-    SaveSettings(folder.Path(), 0, {40, 40, 100, 14}, kScreen);
+    SaveSettings(folder.Path(), {40, 40});
     FAIL() << "the failed write was not reported";
   } catch (const EIniFileException& error) {
     EXPECT_EQ(error.Message(), "Unable to write to " + SettingsFilePath(folder.Path()));

@@ -155,6 +155,17 @@ Script ParseScript(std::string_view text, const std::string& baseFolder) {
       } else if (verb == "query-end-session") {
         need(0);
         step.kind = StepKind::kQueryEndSession;
+      } else if (verb == "signal") {
+        need(1);
+        step.kind = StepKind::kSignal;
+        if (args[0] != "TERM" && args[0] != "INT") Fail(number, "expected signal TERM|INT");
+      } else if (verb == "display-lost") {
+        need(0);
+        step.kind = StepKind::kDisplayLost;
+      } else if (verb == "wm-move") {
+        need(1);
+        step.kind = StepKind::kWindowManagerMove;
+        if (!ParsePair(args[0], ',', step.at.x, step.at.y)) Fail(number, "expected wm-move X,Y");
       } else {
         Fail(number, "unknown command '" + verb + "'");
       }

@@ -22,7 +22,10 @@ enum class StepKind {
   kMute,
   kAnswer,
   kClose,
-  kQueryEndSession
+  kQueryEndSession,
+  kSignal,
+  kDisplayLost,
+  kWindowManagerMove
 };
 enum class PointerButton { kLeft, kRight, kMiddle };
 

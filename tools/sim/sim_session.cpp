@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -107,8 +108,13 @@ void Session::Run(const std::function<void(const Observation&)>& observe) {
   platform::ScopedBackends backends{{&desktop_, &multimedia_}};
   if (script_.host) desktop_.AddForeignWindow("TForm1", script_.hostTitle, *script_.host);
   desktop_.SetIdleHook([this, &observe] { return OnIdle(observe); });
-  RunPlugin(desktop_, [this] { return pluginFolder_; });
+  exitStatus_ = RunPlugin(desktop_, [this] { return pluginFolder_; });
   desktop_.SetIdleHook(nullptr);
+  // A step the program ended on (a close) has not been reported at an idle moment.
+  if (stepOpen_) {
+    stepOpen_ = false;
+    observe(Observe(script_.steps[next_ - 1].text));
+  }
   observe(Observe("end"));
 }
 
@@ -186,6 +192,22 @@ void Session::StartStep(const Step& step) {
         desktop_.RequestClose(Form1->Handle());
       }
       break;
+    case StepKind::kSignal:
+      desktop_.SignalTermination();
+      break;
+    case StepKind::kDisplayLost:
+      desktop_.LoseDisplay();
+      break;
+    case StepKind::kWindowManagerMove:
+      // The window manager moves the window and tells the program so.
+      if (Form1 != nullptr && Form1->HandleAllocated()) {
+        if (const auto* window = desktop_.Info(Form1->Handle())) {
+          desktop_.SetBounds(Form1->Handle(),
+                             {step.at.x, step.at.y, window->bounds.width, window->bounds.height});
+          desktop_.Post({Form1->Handle(), WM_MOVE, 0, MakePointLParam(step.at.x, step.at.y)});
+        }
+      }
+      break;
     case StepKind::kQueryEndSession:
       // The system asks every top-level window, the hidden utility windows among them.
       for (const auto* window : desktop_.Windows()) {
@@ -261,21 +283,39 @@ std::string FormatObservation(const Observation& seen) {
   return out.str();
 }
 
-int RunScriptFile(const std::string& scriptPath, std::ostream& out, std::ostream& err) {
+namespace {
+
+// A fresh folder under $TMPDIR (or /tmp); empty when none can be made.
+std::string MakeTemporaryFolder() {
+  std::string base = "/tmp";
+  if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && *tmpdir != '\0')
+    base = tmpdir;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  std::string pattern = base + "/quenbrel-sim-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+}  // namespace
+
+int RunScriptFile(const std::string& scriptPath, std::ostream& out, std::ostream& err,
+                  const RunOptions& options) {
   bool exists = false;
   std::string text = ReadFile(scriptPath, &exists);
   if (!exists) {
     err << "quenbrel-sim: cannot read " << scriptPath << '\n';
     return 1;
   }
-  char folderTemplate[] = "/tmp/quenbrel-sim-XXXXXX";
-  if (mkdtemp(folderTemplate) == nullptr) {
+  const std::string folder = MakeTemporaryFolder();
+  if (folder.empty()) {
     err << "quenbrel-sim: cannot make a temporary folder\n";
     return 1;
   }
+  int result = 0;
   try {
-    Session session(ParseScript(text, FolderOfPath(scriptPath)), folderTemplate);
+    Session session(ParseScript(text, FolderOfPath(scriptPath)), folder);
     session.Run([&](const Observation& seen) { out << FormatObservation(seen); });
+    out << "exit status " << session.ExitStatus() << '\n';
     out << "settings file " << session.PluginFolder() << "quenbrel.ini:\n";
     if (session.SettingsFileExists()) {
       out << session.SettingsFileText();
@@ -284,9 +324,15 @@ int RunScriptFile(const std::string& scriptPath, std::ostream& out, std::ostream
     }
   } catch (const std::exception& error) {
     err << "quenbrel-sim: " << error.what() << '\n';
-    return 1;
+    result = 1;
   }
-  return 0;
+  if (options.keepFolder) {
+    err << "quenbrel-sim: kept " << folder << '\n';
+  } else {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  return result;
 }
 
 }  // namespace quenbrel::sim

@@ -54,6 +54,8 @@ class Session {
   platform::SimMultimedia& Multimedia() { return multimedia_; }
   // The folder the plug-in was told it runs from.
   const std::string& PluginFolder() const { return pluginFolder_; }
+  // The program's exit status (RunPlugin's result) once Run has returned.
+  int ExitStatus() const { return exitStatus_; }
   // The settings file after the run; empty when it does not exist.
   std::string SettingsFileText() const;
   bool SettingsFileExists() const;
@@ -78,10 +80,19 @@ class Session {
   std::uint64_t waitUntil_ = 0;
   bool started_ = false;
   bool closeSent_ = false;
+  int exitStatus_ = -1;
 };
 
-// Runs a script file's session in a fresh temporary folder, printing each observation and at the
-// end the settings file. Returns 0, or 1 with a message on err for a script it cannot run.
-int RunScriptFile(const std::string& scriptPath, std::ostream& out, std::ostream& err);
+struct RunOptions {
+  // Keep the temporary folder (its path is printed) instead of removing it at the end.
+  bool keepFolder = false;
+};
+
+// Runs a script file's session in a fresh temporary folder under $TMPDIR (else /tmp), printing
+// each observation and at the end the program's exit status and the settings file; the folder is
+// removed at the end unless options keep it. Returns 0, or 1 with a message on err for a script
+// it cannot run.
+int RunScriptFile(const std::string& scriptPath, std::ostream& out, std::ostream& err,
+                  const RunOptions& options = {});
 
 }  // namespace quenbrel::sim

@@ -1,0 +1,19 @@
+#include "app/process_exit.h"
+
+#include <csignal>
+
+namespace quenbrel {
+
+void PrepareProcessForSaves() {
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+int ExitStatusFor(bool exitWorkFailed, platform::EndRequest request) {
+  if (exitWorkFailed) return kExitSaveFailed;
+  if (request == platform::EndRequest::kDisplayLost) return kExitDisplayLost;
+  return kExitOrderly;
+}
+
+}  // namespace quenbrel
