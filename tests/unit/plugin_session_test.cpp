@@ -2,8 +2,11 @@
 // handlers and audio component, driven through quenbrel-sim sessions.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "app/slider_drawing.h"
 #include "app/slider_geometry.h"
 #include "app/slider_preview.h"
+#include "framework/application.h"
 #include "framework/face.h"
 #include "framework/image.h"
 #include "tools/sim/sim_session.h"
@@ -407,15 +411,114 @@ TEST(PluginSession, ADamagedSkinIsReportedAndTheBuiltInSkinTakesItsPlace) {
   EXPECT_EQ(run.settingsFile, "[plugin]\nalignf=4\nxf=30\nyf=20\n");
 }
 
-TEST(PluginSession, AnUnwritableSettingsFolderIsReportedAtExit) {
+TEST(PluginSession, AnUnwritableSettingsFolderIsReportedAtExitAndTheStatusSaysSo) {
   TempFolder folder;
-  SessionRun run =
-      RunScript(std::string(kHost) + "unwritable-folder\nwait 1000\nclose\nanswer\n", folder);
-  const Observation& last = run.seen.back();  // after the program's end
+  Session session(ParseScript(std::string(kHost) + "unwritable-folder\nwait 1000\nclose\nanswer\n",
+                              folder.Path()),
+                  folder.Path());
+  std::vector<Observation> seen;
+  session.Run([&](const Observation& o) { seen.push_back(o); });
+  const Observation& closing = seen.at(seen.size() - 3);  // the box waits for its answer
+  EXPECT_EQ(closing.step, "close");
+  ASSERT_EQ(closing.boxes.size(), 1u);
+  EXPECT_TRUE(closing.boxes[0].open);
+  const Observation& last = seen.back();  // after the program's end
   ASSERT_EQ(last.boxes.size(), 1u);
-  EXPECT_EQ(last.boxes[0].text, "Unable to write to " + run.folder + "quenbrel.ini.");
+  EXPECT_EQ(last.boxes[0].text, "Unable to write to " + session.PluginFolder() + "quenbrel.ini.");
   EXPECT_TRUE(last.boxes[0].errorIcon);
-  EXPECT_FALSE(run.settingsFileExists);
+  EXPECT_FALSE(last.boxes[0].open);
+  EXPECT_FALSE(session.SettingsFileExists());
+  EXPECT_EQ(session.ExitStatus(), 1);
+}
+
+// After a termination signal or the display's end nobody may answer a box: a failed save is
+// written to stderr and the program ends; the status tells what happened.
+TEST(PluginSession, TheEndOfASignalOrALostDisplayNeverWaitsOnABoxAndItsStatusTellsTheTruth) {
+  struct Case {
+    std::string setup;
+    std::string end;
+    std::string stderrText;  // "" for none; "PATH" stands for the settings file's path
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"", "signal TERM", "", 0},
+      {"", "signal INT", "", 0},
+      {"unwritable-folder\n", "signal TERM", "quenbrel: Unable to write to PATH.\n", 1},
+      {"", "display-lost", "", 3},
+      {"unwritable-folder\n", "display-lost", "quenbrel: Unable to write to PATH.\n", 1},
+      {"", "close", "", 0},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    Session session(ParseScript(std::string(kHost) + c.setup + "ini [plugin]\nini xf=$10\n" +
+                                    "wait 1000\n" + c.end + "\n",
+                                folder.Path()),
+                    folder.Path());
+    std::vector<Observation> seen;
+    ::testing::internal::CaptureStderr();
+    session.Run([&](const Observation& o) { seen.push_back(o); });
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    std::string expected = c.stderrText;
+    if (const std::size_t at = expected.find("PATH"); at != std::string::npos)
+      expected.replace(at, 4, session.PluginFolder() + "quenbrel.ini");
+    EXPECT_EQ(errors, expected) << c.setup << c.end;
+    EXPECT_TRUE(seen.back().boxes.empty()) << c.setup << c.end;
+    EXPECT_EQ(session.ExitStatus(), c.status) << c.setup << c.end;
+    if (c.setup.empty()) {
+      EXPECT_EQ(session.SettingsFileText(), "[plugin]\nxf=16\nyf=40\n") << c.end;
+    }
+  }
+}
+
+// The exit's error report keeps the message loop running: the timer must not go on laying the
+// half-destroyed window out under it.
+TEST(PluginSession, NoTickRunsWhileTheExitReportWaitsForItsAnswer) {
+  TempFolder folder;
+  SessionRun run = RunScript(std::string(kHost) +
+                                 "unwritable-folder\nmixer 65535 65535\nwait 1000\n"
+                                 "volume 0 0\nclose\nwait 3000\nanswer\n",
+                             folder);
+  EXPECT_EQ(After(run, "wait 1000").knob.left, 96);
+  const Observation& underTheBox = After(run, "wait 3000");
+  ASSERT_EQ(underTheBox.boxes.size(), 1u);
+  EXPECT_TRUE(underTheBox.boxes[0].open);
+  EXPECT_EQ(underTheBox.knob.left, 96);
+}
+
+// A component of the form that waits on the message loop while it is destroyed, as a player
+// waiting for its device to close does.
+class PumpsWhileDestroyed : public TComponent {
+ public:
+  PumpsWhileDestroyed(platform::SimDesktop& desktop, const TImage& knob, std::int32_t& knobLeft)
+      : desktop_(desktop), knob_(knob), knobLeft_(knobLeft) {}
+  ~PumpsWhileDestroyed() override {
+    // A tick that came due just now, for every hidden window (the timer's among them).
+    for (const auto* window : desktop_.Windows()) {
+      if (window->kind == platform::WindowKind::kUtility && !window->destroyed)
+        desktop_.Post({window->handle, WM_TIMER, 1, 0});
+    }
+    if (Application != nullptr) Application->ProcessMessages();
+    knobLeft_ = knob_.Left();
+  }
+
+ private:
+  platform::SimDesktop& desktop_;
+  const TImage& knob_;
+  std::int32_t& knobLeft_;
+};
+
+TEST(PluginSession, NoHandlerRunsWhileTheFormsComponentsAreDestroyed) {
+  TempFolder folder;
+  std::int32_t knobLeftAfterPumping = -1;
+  Session session(
+      ParseScript(std::string(kHost) + "mixer 65535 65535\nwait 1000\nvolume 0 0\n", folder.Path()),
+      folder.Path());
+  session.Run([&](const Observation& o) {
+    if (o.step == "start")
+      CreateComponent<PumpsWhileDestroyed>(*Form1, session.Desktop(), *Form1->img2,
+                                           knobLeftAfterPumping);
+  });
+  EXPECT_EQ(knobLeftAfterPumping, 96);  // the tick found no timer running
 }
 
 TEST(PluginSession, AfterTheShutdownQueryTicksAndPressesGoOnWithoutVolumeAccess) {
@@ -468,6 +571,62 @@ TEST(PluginSession, TheFirstTickLaysTheSliderOutAlsoAfterAPressBeforeIt) {
   EXPECT_EQ(laidOut.window, (Rect{40, 40, 100, 14}));
   EXPECT_EQ(laidOut.knob.left, 50);
   EXPECT_EQ(laidOut.knobHalf, "idle");
+}
+
+// quenbrel-sim itself: the folder it runs the plug-in in lies under $TMPDIR and is gone at the
+// end unless kept; every step prints its block, a close too.
+class ScriptFileRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* saved = std::getenv("TMPDIR")) savedTmpdir_ = saved;
+    ::setenv("TMPDIR", tmpdir_.Path().c_str(), 1);
+    script_ = tmpdir_.Path() + "session.txt";
+    std::ofstream(script_) << "host 0,0 1024x768\nini [plugin]\nwait 1000\nclose\n";
+  }
+  void TearDown() override {
+    if (savedTmpdir_) {
+      ::setenv("TMPDIR", savedTmpdir_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+  std::vector<std::string> FoldersMade() const {
+    std::vector<std::string> made;
+    for (const auto& entry : fs::directory_iterator(tmpdir_.Path())) {
+      if (entry.is_directory()) made.push_back(entry.path().string());
+    }
+    return made;
+  }
+
+  TempFolder tmpdir_;
+  std::optional<std::string> savedTmpdir_;
+  std::string script_;
+};
+
+TEST_F(ScriptFileRun, PrintsEveryStepAndLeavesNothingBehind) {
+  std::ostringstream out, err;
+  EXPECT_EQ(RunScriptFile(script_, out, err), 0) << err.str();
+  const std::string printed = out.str();
+  EXPECT_NE(printed.find("> wait 1000\n  window 40 40 100 14 parent host visible"),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("> close\n  window none"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("> end\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("exit status 0\nsettings file " + tmpdir_.Path() + "quenbrel-sim-"),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("quenbrel.ini:\n[plugin]\nxf=40\nyf=40\n"), std::string::npos) << printed;
+  EXPECT_TRUE(FoldersMade().empty());
+  EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(ScriptFileRun, KeepsItsFolderWhenAsked) {
+  std::ostringstream out, err;
+  EXPECT_EQ(RunScriptFile(script_, out, err, {.keepFolder = true}), 0) << err.str();
+  const std::vector<std::string> made = FoldersMade();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(err.str(), "quenbrel-sim: kept " + made[0] + "\n");
+  EXPECT_TRUE(fs::exists(made[0] + "/quenbrel.ini"));
 }
 
 }  // namespace
