@@ -470,6 +470,21 @@ TEST(PluginSession, TheEndOfASignalOrALostDisplayNeverWaitsOnABoxAndItsStatusTel
   }
 }
 
+TEST(PluginSession, ASignalDuringADragReleasesThePointerAndKeepsTheDragsVolume) {
+  TempFolder folder;
+  Session session(ParseScript(std::string(kHost) +
+                                  "mixer 0 0\nwait 1000\npress left 44,45\nmove 60,45\n"
+                                  "signal TERM\n",
+                              folder.Path()),
+                  folder.Path());
+  std::vector<Observation> seen;
+  session.Run([&](const Observation& o) { seen.push_back(o); });
+  EXPECT_EQ(session.Desktop().Capture(), nullptr);
+  EXPECT_EQ(seen.back().left, 11155u);  // the drag's volume, round(16 * 65535 / 94)
+  EXPECT_EQ(session.ExitStatus(), 0);
+  EXPECT_EQ(session.SettingsFileText(), "[plugin]\nxf=40\nyf=40\n");
+}
+
 // The exit's error report keeps the message loop running: the timer must not go on laying the
 // half-destroyed window out under it.
 TEST(PluginSession, NoTickRunsWhileTheExitReportWaitsForItsAnswer) {
