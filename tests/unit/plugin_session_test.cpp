@@ -472,11 +472,11 @@ TEST(PluginSession, TheEndOfASignalOrALostDisplayNeverWaitsOnABoxAndItsStatusTel
 
 TEST(PluginSession, ASignalDuringADragReleasesThePointerAndKeepsTheDragsVolume) {
   TempFolder folder;
-  Session session(ParseScript(std::string(kHost) +
-                                  "mixer 0 0\nwait 1000\npress left 44,45\nmove 60,45\n"
-                                  "signal TERM\n",
-                              folder.Path()),
-                  folder.Path());
+  Session session(
+      ParseScript(std::string(kHost) + "mixer 0 0\nwait 1000\npress left 44,45\nmove 60,45\n"
+                                       "signal TERM\n",
+                  folder.Path()),
+      folder.Path());
   std::vector<Observation> seen;
   session.Run([&](const Observation& o) { seen.push_back(o); });
   EXPECT_EQ(session.Desktop().Capture(), nullptr);
