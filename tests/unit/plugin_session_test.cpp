@@ -49,6 +49,7 @@ struct SessionRun {
   std::string settingsFile;
   bool settingsFileExists = false;
   std::string folder;
+  int exitStatus = -1;
 };
 
 // Runs a script in a fresh folder; extra files may be put there first.
@@ -67,6 +68,7 @@ SessionRun RunScript(const std::string& text, const TempFolder& folder,
   run.settingsFile = session.SettingsFileText();
   run.settingsFileExists = session.SettingsFileExists();
   run.folder = session.PluginFolder();
+  run.exitStatus = session.ExitStatus();
   return run;
 }
 
@@ -483,6 +485,19 @@ TEST(PluginSession, ASignalDuringADragReleasesThePointerAndKeepsTheDragsVolume) 
   EXPECT_EQ(seen.back().left, 11155u);  // the drag's volume, round(16 * 65535 / 94)
   EXPECT_EQ(session.ExitStatus(), 0);
   EXPECT_EQ(session.SettingsFileText(), "[plugin]\nxf=40\nyf=40\n");
+}
+
+// The user closed the window and the report of the failed save waits for an answer; then the
+// session ends (a logout): the box gives way and the program ends.
+TEST(PluginSession, ASignalEndsTheExitReportThatWaitsForTheUser) {
+  TempFolder folder;
+  SessionRun run =
+      RunScript(std::string(kHost) + "unwritable-folder\nwait 1000\nclose\nsignal TERM\n", folder);
+  const Observation& closing = After(run, "close");
+  ASSERT_EQ(closing.boxes.size(), 1u);
+  EXPECT_TRUE(closing.boxes[0].open);
+  EXPECT_EQ(run.seen.back().step, "end");
+  EXPECT_EQ(run.exitStatus, 1);
 }
 
 // The exit's error report keeps the message loop running: the timer must not go on laying the
