@@ -112,7 +112,7 @@ std::string FolderWithSeparator(std::string folder) {
 int Run(const Options& options) {
   DesignedWindow preview;
   try {
-    preview.CreateAndShow(options.dir ? FolderWithSeparator(*options.dir) : ExecutableFolder());
+    preview.CreateAndShow(options.dir ? FolderWithSeparator(*options.dir) : SettingsFolder());
   } catch (const std::exception& error) {
     // As the plug-in's error report shows it.
     std::fprintf(stderr, "%s\n", ErrorReportText(error).c_str());
