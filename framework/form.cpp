@@ -221,7 +221,8 @@ void TForm::PointerDown(UINT message, WPARAM keys, Point client) {
     // The hit test goes through the window procedure, where a derived form may answer it.
     if (WndProc(WM_NCHITTEST, 0, MakePointLParam(screen.x, screen.y)) == HTCAPTION) {
       movingWindow_ = true;
-      moveStartCursor_ = windowing->CursorPos();
+      // From where the press was: the pointer may have moved on before the press's turn came.
+      moveStartCursor_ = screen;
       moveStartPosition_ = {Left(), Top()};
       windowing->SetCapture(handle_);
       return;
