@@ -18,7 +18,7 @@ constexpr std::string_view kHelp =
     "\n"
     "The knob follows the sound server's master volume; a press on the track, a drag of the\n"
     "knob or the mouse wheel over it sets the volume. When the desktop shell's window is there\n"
-    "the slider docks into it; otherwise it says so once and stands on its own.\n"
+    "the slider docks into it; otherwise it says so and stands on its own.\n"
     "\n"
     "Settings (quenbrel.ini) and skins (quenbrel_back.bmp, quenbrel_slider.bmp) are read from\n"
     "the program's own folder when you may write there, otherwise from\n"
