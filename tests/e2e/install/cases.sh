@@ -51,9 +51,16 @@ _install_begin() {
 _install_lock_folder() {
   if [ "$(id -u)" -ne 0 ]; then
     chmod a-w "$INSTALL_BIN"
-    # Writable again at the end, so that the case's folder can be removed.
-    trap 'chmod u+w "$INSTALL_BIN"; e2e_end' EXIT
+    trap _install_unlock_and_end EXIT
   fi
+}
+
+# Writable again at the end, so that the case's folder can be removed; the case's status stays.
+_install_unlock_and_end() {
+  local status=$?
+  chmod u+w "$INSTALL_BIN" 2>/dev/null
+  (exit "$status")
+  e2e_end
 }
 
 _install_check_files() {
