@@ -589,6 +589,50 @@ TEST_F(X11WindowingTest, MovesMadeByOthersBecomeWmMoveAndTheProgramsOwnDoNot) {
   }
 }
 
+// A stand-in for a reparenting manager with decorations: our window goes into a frame at an
+// offset, and the manager reports the frame's moves by synthetic ConfigureNotify events that
+// carry the window's own root position. WM_MOVE then names the frame's place.
+TEST_F(X11WindowingTest, InAManagersFrameWmMoveNamesTheFramesPlace) {
+  const Rect bounds{40, 40, 30, 20};
+  const HWND form = CreateForm(bounds);
+  ShowWithFace(form, bounds, PatternFace(bounds.width, bounds.height, 8));
+  const ::Window window = ServerWindow();
+  ::Display* display = inspector_->XDisplay();
+  const Point offset{4, 22};  // a border and a title bar
+  const ::Window frame = XCreateSimpleWindow(display, inspector_->Root(), bounds.left, bounds.top,
+                                             static_cast<unsigned>(bounds.width + 8),
+                                             static_cast<unsigned>(bounds.height + 26), 0, 0, 0);
+  XReparentWindow(display, window, frame, offset.x, offset.y);
+  XMapWindow(display, frame);
+  auto report = [&](Point framePlace) {
+    XEvent event{};
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.event = window;
+    event.xconfigure.window = window;
+    event.xconfigure.x = framePlace.x + offset.x;
+    event.xconfigure.y = framePlace.y + offset.y;
+    event.xconfigure.width = bounds.width;
+    event.xconfigure.height = bounds.height;
+    XMoveWindow(display, frame, framePlace.x, framePlace.y);
+    XSendEvent(display, window, False, StructureNotifyMask, &event);
+    inspector_->Sync();
+  };
+  auto isMove = [](const Message& m) { return m.message == WM_MOVE; };
+
+  report({40, 40});  // where the program put it: no move of the user's
+  report({250, 120});
+  std::optional<Message> moved = waiter_->WaitFor(kWait, isMove);
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_EQ(moved->lParam, MakePointLParam(250, 120));
+  report({-30, 500});
+  moved = waiter_->WaitFor(kWait, isMove);
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_EQ(moved->lParam, MakePointLParam(-30, 500));
+  windowing_->Destroy(form);
+  XDestroyWindow(display, frame);
+  inspector_->Sync();
+}
+
 TEST_F(X11WindowingTest, CloseRequestsBecomeWmClose) {
   const struct {
     const char* name;
