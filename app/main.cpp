@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/process_exit.h"
 #include "app/program.h"
 #include "framework/app_path.h"
@@ -14,12 +16,8 @@
 #include "platform/pulse/pulse_multimedia.h"
 #include "platform/x11/x11_windowing.h"
 
-int main(int argc, char**) {
-  if (argc > 1) {
-    std::fprintf(stderr,
-                 "quenbrel takes no arguments; its settings are in quenbrel.ini beside it.\n");
-    return 2;
-  }
+int main(int argc, char** argv) {
+  if (std::optional<int> answered = quenbrel::AnswerCommandLine(argc, argv)) return *answered;
   std::string error;
   std::unique_ptr<quenbrel::platform::Windowing> windowing =
       quenbrel::platform::CreateX11Windowing(&error);
@@ -35,7 +33,7 @@ int main(int argc, char**) {
   {
     quenbrel::platform::ScopedBackends backends{{windowing.get(), multimedia.get()}};
     try {
-      status = quenbrel::RunPlugin(*windowing, [] { return quenbrel::ExecutableFolder(); });
+      status = quenbrel::RunPlugin(*windowing, [] { return quenbrel::SettingsFolder(); });
     } catch (const std::exception& failure) {
       std::fprintf(stderr, "quenbrel: %s\n", failure.what());
     }

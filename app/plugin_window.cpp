@@ -4,7 +4,9 @@
 
 #include "app/slider_geometry.h"
 #include "app/slider_preview.h"
+#include "app/wheel_step.h"
 #include "audio/audio.h"
+#include "framework/app_path.h"
 #include "framework/application.h"
 #include "framework/dialogs.h"
 #include "framework/exception.h"
@@ -61,6 +63,8 @@ TForm1::TForm1(std::function<std::string()> executableFolder)
   am1 = dynamic_cast<TAudio*>(FindComponent(*this, "am1"));
   if (img1 == nullptr || img2 == nullptr || tmr1 == nullptr || am1 == nullptr)
     throw Exception("The form resource TFORM1 lacks a component of TForm1");
+  OnMouseWheel = std::bind(&TForm1::FormMouseWheel, this, _1, _2, _3, _4);
+  OnMouseWheelHorz = OnMouseWheel;
 }
 
 TForm1::~TForm1() {
@@ -124,7 +128,9 @@ void TForm1::FormDestroy(TComponent&) {
   // No tick may run from here on: the save's error report waits on the message loop, and the
   // components are destroyed after this.
   tmr1->SetEnabled(false);
-  if (settingsRead_) SaveSettings(folder_, offsets_);
+  if (!settingsRead_) return;
+  PrepareSettingsFolder(folder_);
+  SaveSettings(folder_, offsets_);
 }
 
 void TForm1::MovedByUser() {
@@ -138,6 +144,7 @@ void TForm1::tmr1Timer(TComponent&) {
   if (am1 != nullptr)
     am1->Mixer().GetVolume(kMasterDestination, kMasterSource, volume, volume, lastMute_, flags);
   lastVolume_ = volume;
+  knobVolume_ = volume;
 
   const SliderMetrics metrics = Metrics();
   if (metrics.HasSlider()) {
@@ -156,7 +163,7 @@ void TForm1::tmr1Timer(TComponent&) {
   anchored_ = PlaceAnchored(placement, *this, ScreenSize());
 }
 
-void TForm1::MoveKnobTo(std::int32_t edge, std::int32_t offset) {
+void TForm1::PlaceKnob(std::int32_t edge) {
   if (Metrics().Horizontal()) {
     img2->SetLeft(edge);
   } else {
@@ -164,9 +171,28 @@ void TForm1::MoveKnobTo(std::int32_t edge, std::int32_t offset) {
   }
   DrawTrack(View(), edge);
   img1->Repaint();
+}
+
+void TForm1::SetMasterVolume(std::uint16_t volume) {
+  knobVolume_ = volume;
+  if (am1 == nullptr) return;
+  am1->Mixer().SetVolume(kMasterDestination, kMasterSource, volume, volume, lastMute_);
+}
+
+void TForm1::MoveKnobTo(std::int32_t edge, std::int32_t offset) {
+  PlaceKnob(edge);
   std::optional<std::uint16_t> volume = VolumeForKnobOffset(Metrics(), offset);
-  if (!volume || am1 == nullptr) return;  // a track of zero length gives no volume
-  am1->Mixer().SetVolume(kMasterDestination, kMasterSource, *volume, *volume, lastMute_);
+  if (!volume) return;  // a track of zero length gives no volume
+  SetMasterVolume(*volume);
+}
+
+void TForm1::FormMouseWheel(TComponent&, TShiftState, std::int32_t WheelDelta, Point) {
+  const SliderMetrics metrics = Metrics();
+  // While the knob is held it stays under the pointer; without a slider there is no knob.
+  if (dragging_ || !metrics.HasSlider() || WheelDelta == 0) return;
+  const std::uint16_t volume = VolumeAfterWheel(knobVolume_, WheelDelta);
+  PlaceKnob(LeadingEdgeForTrackOffset(metrics, Height(), KnobOffsetForVolume(metrics, volume)));
+  SetMasterVolume(volume);
 }
 
 void TForm1::img2MouseDown(TComponent&, TMouseButton, TShiftState, std::int32_t X, std::int32_t Y) {

@@ -43,6 +43,9 @@ class TForm1 : public TForm {
                    std::int32_t Y);
   void img1MouseDown(TComponent& Sender, TMouseButton Button, TShiftState Shift, std::int32_t X,
                      std::int32_t Y);
+  // The wheel over the window, either wheel: the volume steps from where the knob stands.
+  void FormMouseWheel(TComponent& Sender, TShiftState Shift, std::int32_t WheelDelta,
+                      Point MousePos);
 
   const Settings& PluginSettings() const { return settings_; }
   // The offsets the window is placed from: xf and yf as read, until the user moves the window.
@@ -69,6 +72,10 @@ class TForm1 : public TForm {
   // A press on the track or a drag step: the knob's leading edge to edge, the track redrawn
   // there, and the volume of that track offset set with the mute state last read.
   void MoveKnobTo(std::int32_t edge, std::int32_t offset);
+  // The knob's leading edge to edge and the track redrawn there, at once.
+  void PlaceKnob(std::int32_t edge);
+  // Both channels of the master line to volume, with the mute state last read.
+  void SetMasterVolume(std::uint16_t volume);
 
   std::function<std::string()> executableFolder_;
   std::string folder_;
@@ -83,6 +90,8 @@ class TForm1 : public TForm {
   bool lastMute_ = false;
   // The last volume a tick read; a tick whose read fails keeps the knob at its place.
   std::uint16_t lastVolume_ = 0;
+  // The volume the knob stands for: the last read, or the last set by the user.
+  std::uint16_t knobVolume_ = 0;
   bool laidOut_ = false;
 };
 

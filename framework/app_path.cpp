@@ -1,6 +1,7 @@
 #include "framework/app_path.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #ifdef _WIN32
 #include "platform/win_types.h"
 #else
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -53,6 +56,13 @@ std::string ExecutablePath() {
 }
 #endif
 
+bool IsAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
+
+std::string WithSeparator(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder.push_back('/');
+  return folder;
+}
+
 }  // namespace
 
 std::string FolderOfPath(std::string_view path) {
@@ -70,5 +80,65 @@ std::string ExecutableFolder() {
   }
   return folder;
 }
+
+std::string UserConfigFolder(const EnvironmentLookup& lookup) {
+  // A relative XDG_CONFIG_HOME is to be ignored, as the base-directory rules say.
+  if (const char* config = lookup("XDG_CONFIG_HOME"); IsAbsolute(config))
+    return WithSeparator(config) + "quenbrel/";
+  std::string home;
+  if (const char* fromEnvironment = lookup("HOME"); IsAbsolute(fromEnvironment)) {
+    home = fromEnvironment;
+  }
+#ifndef _WIN32
+  else if (const passwd* account = getpwuid(getuid());
+           account != nullptr && IsAbsolute(account->pw_dir)) {
+    home = account->pw_dir;
+  }
+#endif
+  if (home.empty()) return {};
+  return WithSeparator(home) + ".config/quenbrel/";
+}
+
+std::string ChooseSettingsFolder(const std::string& executableFolder, bool executableFolderWritable,
+                                 const std::string& configFolder) {
+  if (executableFolderWritable || configFolder.empty()) return executableFolder;
+  return configFolder;
+}
+
+#ifdef _WIN32
+std::string SettingsFolder() { return ExecutableFolder(); }
+
+void PrepareSettingsFolder(const std::string&) {}
+#else
+namespace {
+
+std::string CurrentUserConfigFolder() {
+  return UserConfigFolder([](const char* name) { return std::getenv(name); });
+}
+
+// Makes path and its missing parents; the ones made are the user's own (0700).
+void MakeFolders(const std::string& path) {
+  for (std::size_t end = path.find('/', 1); end != std::string::npos;
+       end = path.find('/', end + 1)) {
+    const std::string prefix = path.substr(0, end);
+    if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return;
+  }
+  mkdir(path.c_str(), 0700);
+}
+
+}  // namespace
+
+std::string SettingsFolder() {
+  const std::string executable = ExecutableFolder();
+  // Writing the settings means making a file in the folder and renaming it there.
+  const bool writable = access(executable.c_str(), W_OK | X_OK) == 0;
+  return ChooseSettingsFolder(executable, writable, CurrentUserConfigFolder());
+}
+
+void PrepareSettingsFolder(const std::string& folder) {
+  if (folder.empty() || folder != CurrentUserConfigFolder()) return;
+  MakeFolders(folder);
+}
+#endif
 
 }  // namespace quenbrel

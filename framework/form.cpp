@@ -189,6 +189,12 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MBUTTONUP:
       PointerUp(message, wParam, client);
       return 0;
+    case WM_MOUSEWHEEL:
+      Wheel(OnMouseWheel, wParam, lParam);
+      return 0;
+    case WM_MOUSEHWHEEL:
+      Wheel(OnMouseWheelHorz, wParam, lParam);
+      return 0;
     case WM_MOVE:
       if (movingWindow_ || destroying_) return 0;  // our own move is learnt when it ends
       adoptingWindowPlace_ = true;
@@ -215,7 +221,8 @@ void TForm::PointerDown(UINT message, WPARAM keys, Point client) {
     // The hit test goes through the window procedure, where a derived form may answer it.
     if (WndProc(WM_NCHITTEST, 0, MakePointLParam(screen.x, screen.y)) == HTCAPTION) {
       movingWindow_ = true;
-      moveStartCursor_ = windowing->CursorPos();
+      // From where the press was: the pointer may have moved on before the press's turn came.
+      moveStartCursor_ = screen;
       moveStartPosition_ = {Left(), Top()};
       windowing->SetCapture(handle_);
       return;
@@ -267,6 +274,15 @@ void TForm::PointerUp(UINT message, WPARAM keys, Point client) {
     handler(*image, ButtonOf(message), ShiftOf(keys), client.x - image->Left(),
             client.y - image->Top());
   }
+}
+
+void TForm::Wheel(const TMouseWheelEvent& handler, WPARAM wParam, LPARAM lParam) {
+  // A wheel turned while the window is carried along or going away changes nothing.
+  if (!handler || movingWindow_ || destroying_) return;
+  const auto delta = static_cast<std::int16_t>(
+      static_cast<std::uint16_t>((static_cast<std::uint64_t>(wParam) >> 16) & 0xFFFF));
+  TMouseWheelEvent call = handler;  // the handler may reassign the event
+  call(*this, ShiftOf(wParam & 0xFFFF), delta, {PointLParamX(lParam), PointLParamY(lParam)});
 }
 
 void TForm::ReleasePointer() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,12 @@
 #include "platform/win_types.h"
 
 namespace quenbrel {
+
+// The mouse wheel turned over the form: WheelDelta in units of WHEEL_DELTA per notch, positive
+// away from the user (or, for the horizontal wheel, to the right); MousePos the pointer's screen
+// position.
+using TMouseWheelEvent = std::function<void(TComponent& Sender, TShiftState Shift,
+                                            std::int32_t WheelDelta, Point MousePos)>;
 
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 
@@ -39,6 +46,8 @@ class TForm : public TControl {
   TNotifyEvent OnCreate;
   TNotifyEvent OnShow;
   TNotifyEvent OnDestroy;
+  TMouseWheelEvent OnMouseWheel;      // WM_MOUSEWHEEL
+  TMouseWheelEvent OnMouseWheelHorz;  // WM_MOUSEHWHEEL
 
   // The window; nullptr until CreateHandle.
   HWND Handle() const { return handle_; }
@@ -89,6 +98,7 @@ class TForm : public TControl {
   void PointerDown(UINT message, WPARAM keys, Point client);
   void PointerMove(WPARAM keys, Point client);
   void PointerUp(UINT message, WPARAM keys, Point client);
+  void Wheel(const TMouseWheelEvent& handler, WPARAM wParam, LPARAM lParam);
   void ReleasePointer();
 
   std::string caption_;

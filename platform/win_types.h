@@ -48,6 +48,8 @@ constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_MBUTTONUP = 0x0208;
+constexpr UINT WM_MOUSEWHEEL = 0x020A;
+constexpr UINT WM_MOUSEHWHEEL = 0x020E;
 constexpr UINT WM_USER = 0x0400;
 
 // Answers of WM_NCHITTEST.
@@ -64,6 +66,9 @@ constexpr WPARAM MK_LBUTTON = 0x0001;
 constexpr WPARAM MK_RBUTTON = 0x0002;
 constexpr WPARAM MK_MBUTTON = 0x0010;
 
+// One notch of a mouse wheel, in the units of WM_MOUSEWHEEL's delta.
+constexpr int WHEEL_DELTA = 120;
+
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 #endif
 
@@ -79,4 +84,11 @@ constexpr int PointLParamX(LPARAM lParam) {
 constexpr int PointLParamY(LPARAM lParam) {
   return static_cast<std::int16_t>(
       static_cast<std::uint16_t>((static_cast<std::uintptr_t>(lParam) >> 16) & 0xFFFF));
+}
+
+// WM_MOUSEWHEEL and WM_MOUSEHWHEEL carry the signed delta in wParam's high word and the key
+// state in its low word.
+constexpr WPARAM MakeWheelWParam(int delta, WPARAM keys) {
+  return static_cast<WPARAM>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(delta)) << 16) |
+                             static_cast<std::uint16_t>(keys & 0xFFFF));
 }

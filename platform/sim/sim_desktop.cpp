@@ -186,6 +186,14 @@ void SimDesktop::ReleaseButton(Button button, Point screen) {
   PostPointer(kUp[static_cast<int>(button)], screen, KeyState());
 }
 
+void SimDesktop::TurnWheel(bool horizontal, int delta, Point screen) {
+  cursor_ = screen;
+  HWND target = WindowAt(screen);
+  if (target == nullptr) return;
+  Post({target, horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL, MakeWheelWParam(delta, KeyState()),
+        MakePointLParam(screen.x, screen.y)});
+}
+
 int SimDesktop::OpenMessageBox(std::string_view text, std::string_view caption,
                                MessageBoxIcon icon) {
   MessageBoxRecord box;

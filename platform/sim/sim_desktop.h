@@ -88,6 +88,9 @@ class SimDesktop : public Windowing {
   void MovePointer(Point screen);
   void PressButton(Button button, Point screen);
   void ReleaseButton(Button button, Point screen);
+  // The wheel turned with the pointer at screen: WM_MOUSEWHEEL (or, horizontal, WM_MOUSEHWHEEL)
+  // with that delta to the window under the pointer, the position in screen coordinates.
+  void TurnWheel(bool horizontal, int delta, Point screen);
   // The window that receives pointer input at this screen point: the capturing window, else the
   // topmost visible window of ours there (docked children above their host).
   HWND WindowAt(Point screen) const;

@@ -56,6 +56,7 @@ X11Connection::X11Connection(Display* display)
   atoms_.netWmStateModal = Intern(display_, "_NET_WM_STATE_MODAL");
   atoms_.netWmWindowType = Intern(display_, "_NET_WM_WINDOW_TYPE");
   atoms_.netWmWindowTypeDialog = Intern(display_, "_NET_WM_WINDOW_TYPE_DIALOG");
+  atoms_.netWmWindowTypeUtility = Intern(display_, "_NET_WM_WINDOW_TYPE_UTILITY");
   atoms_.netSupportingWmCheck = Intern(display_, "_NET_SUPPORTING_WM_CHECK");
   atoms_.motifWmHints = Intern(display_, "_MOTIF_WM_HINTS");
 }

@@ -25,6 +25,7 @@ struct X11Atoms {
   Atom netWmStateModal = 0;
   Atom netWmWindowType = 0;
   Atom netWmWindowTypeDialog = 0;
+  Atom netWmWindowTypeUtility = 0;
   Atom netSupportingWmCheck = 0;
   Atom motifWmHints = 0;
 };

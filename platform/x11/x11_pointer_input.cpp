@@ -26,6 +26,26 @@ std::optional<ButtonMessages> MessagesForButton(unsigned int button) {
   }
 }
 
+struct WheelClick {
+  UINT message;
+  int delta;
+};
+
+std::optional<WheelClick> WheelClickOf(unsigned int button) {
+  switch (button) {
+    case 4:
+      return WheelClick{WM_MOUSEWHEEL, WHEEL_DELTA};
+    case 5:
+      return WheelClick{WM_MOUSEWHEEL, -WHEEL_DELTA};
+    case 6:
+      return WheelClick{WM_MOUSEHWHEEL, -WHEEL_DELTA};
+    case 7:
+      return WheelClick{WM_MOUSEHWHEEL, WHEEL_DELTA};
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 WPARAM KeyStateFlags(unsigned int state) {
@@ -43,6 +63,12 @@ std::optional<Message> PointerMessage(const XEvent& event, HWND window) {
     case ButtonPress:
     case ButtonRelease: {
       const XButtonEvent& button = event.xbutton;
+      if (std::optional<WheelClick> wheel = WheelClickOf(button.button)) {
+        if (event.type != ButtonPress) return std::nullopt;
+        return Message{window, wheel->message,
+                       MakeWheelWParam(wheel->delta, KeyStateFlags(button.state)),
+                       MakePointLParam(button.x_root, button.y_root)};
+      }
       std::optional<ButtonMessages> messages = MessagesForButton(button.button);
       if (!messages) return std::nullopt;
       // X reports the state before the event; Windows the state after it.

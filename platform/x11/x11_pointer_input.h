@@ -1,6 +1,10 @@
 // X pointer events as window messages: buttons 1, 2 and 3 (left, middle, right) pressed and
 // released, and motion, with the position relative to the event's window in lParam and the
 // buttons and keys held in wParam as Windows reports them (after the press, after the release).
+// The wheel's buttons are clicks of one notch each, on their press: 4 and 5 (up, down) give
+// WM_MOUSEWHEEL, 6 and 7 (left, right) WM_MOUSEHWHEEL, with the delta (+WHEEL_DELTA up and
+// right) in wParam's high word, the keys in its low word, and the pointer's screen position in
+// lParam.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -11,7 +15,8 @@
 
 namespace quenbrel::platform {
 
-// Nothing for other events, for the wheel's buttons 4 to 7 and for the buttons beyond them.
+// Nothing for other events, for the release of the wheel's buttons and for the buttons beyond
+// them.
 std::optional<Message> PointerMessage(const XEvent& event, HWND window);
 
 // The MK_ flags for an X modifier and button state.

@@ -115,6 +115,16 @@ void SetProcessId(Display* display, const X11Atoms& atoms, Window window) {
   ChangeLongs(display, window, atoms.netWmPid, XA_CARDINAL, {static_cast<long>(getpid())});
 }
 
+void SetClientMachine(Display* display, Window window) {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return;
+  ChangeBytes(display, window, XA_WM_CLIENT_MACHINE, XA_STRING, name);
+}
+
+void SetWindowType(Display* display, const X11Atoms& atoms, Window window, Atom type) {
+  ChangeLongs(display, window, atoms.netWmWindowType, XA_ATOM, {static_cast<long>(type)});
+}
+
 void SetPositionHints(Display* display, Window window, int x, int y, int width, int height,
                       bool fixedSize) {
   XSizeHints* hints = XAllocSizeHints();

@@ -28,8 +28,13 @@ std::vector<std::string> ReadWindowTitles(Display* display, const X11Atoms& atom
 void SetNoDecorations(Display* display, const X11Atoms& atoms, Window window);
 void SetDeleteWindowProtocol(Display* display, const X11Atoms& atoms, Window window);
 void SetProcessId(Display* display, const X11Atoms& atoms, Window window);
+// WM_CLIENT_MACHINE: the host the program runs on, which goes with _NET_WM_PID.
+void SetClientMachine(Display* display, Window window);
+// _NET_WM_WINDOW_TYPE: one type.
+void SetWindowType(Display* display, const X11Atoms& atoms, Window window, Atom type);
 
 // The window's wish for its place and size, which managers keep to for user-specified positions.
+// A fixed size (minimum = maximum = the size) keeps managers from offering to resize or maximize.
 void SetPositionHints(Display* display, Window window, int x, int y, int width, int height,
                       bool fixedSize);
 

@@ -29,6 +29,7 @@
 #include "platform/x11/message_queue.h"
 #include "platform/x11/termination_signals.h"
 #include "platform/x11/timer_schedule.h"
+#include "platform/x11/window_place_tracker.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_face_image.h"
 #include "platform/x11/x11_message_box.h"
@@ -111,6 +112,7 @@ class X11Windowing final : public Windowing {
     bool visible = false;
     HWND parent = nullptr;  // set by SetParent; such a window is no longer top-level
     std::unique_ptr<FaceImage> face;
+    WindowPlaceTracker place;  // a top-level window's real place, while not docked
   };
 
   WindowRecord* Get(HWND window);
@@ -221,8 +223,13 @@ HWND X11Windowing::Create(const WindowSpec& request) {
   SetNoDecorations(display, atoms, record.xid);
   SetDeleteWindowProtocol(display, atoms, record.xid);
   SetProcessId(display, atoms, record.xid);
+  SetClientMachine(display, record.xid);
+  // A small widget that stays in view: managers give it no maximize and keep it on top of
+  // ordinary windows' decorations.
+  SetWindowType(display, atoms, record.xid, atoms.netWmWindowTypeUtility);
   SetPositionHints(display, record.xid, geometry.x, geometry.y, static_cast<int>(geometry.width),
-                   static_cast<int>(geometry.height), false);
+                   static_cast<int>(geometry.height), true);
+  record.place = WindowPlaceTracker({geometry.x, geometry.y});
   if (XWMHints* hints = XAllocWMHints()) {
     hints->flags = InputHint | StateHint;
     hints->input = True;
@@ -263,7 +270,8 @@ void X11Windowing::SetBounds(HWND window, Rect bounds) {
   XMoveResizeWindow(display, record->xid, geometry.x, geometry.y, geometry.width, geometry.height);
   if (record->parent == nullptr) {
     SetPositionHints(display, record->xid, geometry.x, geometry.y, static_cast<int>(geometry.width),
-                     static_cast<int>(geometry.height), false);
+                     static_cast<int>(geometry.height), true);
+    record->place.Requested({geometry.x, geometry.y});
   }
   XFlush(display);
 }
@@ -310,11 +318,15 @@ void X11Windowing::ApplyTaskbarState(WindowRecord& window) {
       window.xid == 0 || window.parent != nullptr)
     return;
   const X11Atoms& atoms = connection_->Atoms();
-  std::vector<Atom> states;
-  if (skipTaskbar_) states = {atoms.netWmStateSkipTaskbar, atoms.netWmStateSkipPager};
+  // A widget is never a pager's window to switch to; the taskbar entry goes with the
+  // application window.
+  std::vector<Atom> states = {atoms.netWmStateSkipPager};
+  if (skipTaskbar_) states.push_back(atoms.netWmStateSkipTaskbar);
   if (window.visible) {
+    RequestWmStateChange(display, atoms, connection_->Root(), window.xid, true,
+                         atoms.netWmStateSkipPager, None);
     RequestWmStateChange(display, atoms, connection_->Root(), window.xid, skipTaskbar_,
-                         atoms.netWmStateSkipTaskbar, atoms.netWmStateSkipPager);
+                         atoms.netWmStateSkipTaskbar, None);
     if (connection_->WindowManagerRunning())
       return;  // the manager owns the property of a mapped window
   }
@@ -351,7 +363,10 @@ void X11Windowing::SetParent(HWND child, HWND parent) {
   Display* display = connection_->XDisplay();
   const XGeometry geometry = ToXGeometry(record->bounds);
   XReparentWindow(display, record->xid, newParent, geometry.x, geometry.y);
-  if (parent == nullptr) ApplyTaskbarState(*record);
+  if (parent == nullptr) {
+    record->place.Requested({geometry.x, geometry.y});
+    ApplyTaskbarState(*record);
+  }
   XFlush(display);
 }
 
@@ -570,6 +585,24 @@ void X11Windowing::HandleXEvent(XEvent& event) {
       if (!boxes_.empty()) break;  // the open box is modal
       if (std::optional<Message> message = PointerMessage(event, handle))
         queue_->Push(*message, MessageOrigin::kInput);
+      break;
+    case ConfigureNotify:
+      // A docked window moves only by the program's own requests.
+      if (record->kind != WindowKind::kTopLevel || record->parent != nullptr ||
+          event.xconfigure.window != record->xid)
+        break;
+      if (std::optional<Point> moved = record->place.Configured(
+              event.xconfigure.send_event != 0, {event.xconfigure.x, event.xconfigure.y})) {
+        record->bounds.left = moved->x;
+        record->bounds.top = moved->y;
+        queue_->Push({handle, WM_MOVE, 0, MakePointLParam(moved->x, moved->y)},
+                     MessageOrigin::kInput);
+      }
+      break;
+    case ReparentNotify:
+      if (record->parent != nullptr || event.xreparent.window != record->xid) break;
+      record->place.Reparented(event.xreparent.parent == connection_->Root(),
+                               {event.xreparent.x, event.xreparent.y});
       break;
     case ClientMessage:
       if (event.xclient.message_type == connection_->Atoms().wmProtocols &&

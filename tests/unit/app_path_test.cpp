@@ -1,8 +1,12 @@
 #include "framework/app_path.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,95 @@ TEST(ExecutableFolder, IsTheFolderOfTheRunningProgram) {
   EXPECT_EQ(folder.back(), '/');
   EXPECT_TRUE(std::filesystem::is_regular_file(folder + "quenbrel_unit_tests")) << folder;
 }
+
+#ifndef _WIN32
+TEST(UserConfigFolder, FollowsTheBaseDirectoryRules) {
+  struct Case {
+    std::map<std::string, std::string> environment;
+    std::string folder;
+  };
+  const std::vector<Case> cases = {
+      {{{"XDG_CONFIG_HOME", "/cfg"}, {"HOME", "/home/u"}}, "/cfg/quenbrel/"},
+      {{{"XDG_CONFIG_HOME", "/cfg/"}}, "/cfg/quenbrel/"},
+      {{{"HOME", "/home/u"}}, "/home/u/.config/quenbrel/"},
+      {{{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/u/"}}, "/home/u/.config/quenbrel/"},
+      // A relative XDG_CONFIG_HOME is ignored.
+      {{{"XDG_CONFIG_HOME", "cfg"}, {"HOME", "/home/u"}}, "/home/u/.config/quenbrel/"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& environment = cases[i].environment;
+    const std::string folder = UserConfigFolder([&](const char* name) -> const char* {
+      auto found = environment.find(name);
+      return found == environment.end() ? nullptr : found->second.c_str();
+    });
+    EXPECT_EQ(folder, cases[i].folder) << "case " << i;
+  }
+}
+
+TEST(UserConfigFolder, WithoutHomeInTheEnvironmentTakesTheAccountsHome) {
+  const std::string folder = UserConfigFolder([](const char*) { return nullptr; });
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.front(), '/');
+  EXPECT_TRUE(folder.ends_with("/.config/quenbrel/")) << folder;
+}
+
+TEST(ChooseSettingsFolder, TheExecutablesFolderWhenWritableElseTheConfigFolder) {
+  EXPECT_EQ(ChooseSettingsFolder("/opt/q/", true, "/home/u/.config/quenbrel/"), "/opt/q/");
+  EXPECT_EQ(ChooseSettingsFolder("/usr/bin/", false, "/home/u/.config/quenbrel/"),
+            "/home/u/.config/quenbrel/");
+  // Without any home the write beside the executable fails and is reported as such.
+  EXPECT_EQ(ChooseSettingsFolder("/usr/bin/", false, ""), "/usr/bin/");
+}
+
+TEST(SettingsFolder, IsBesideTheTestsWritableExecutable) {
+  EXPECT_EQ(SettingsFolder(), ExecutableFolder());
+}
+
+// XDG_CONFIG_HOME pointed at a fresh folder for one test, and put back afterwards.
+class ScopedConfigHome {
+ public:
+  ScopedConfigHome() {
+    char name[] = "/tmp/quenbrel-config-XXXXXX";
+    root_ = mkdtemp(name);
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old;
+    setenv("XDG_CONFIG_HOME", (root_ + "/deep/config").c_str(), 1);
+  }
+  ~ScopedConfigHome() {
+    if (old_) {
+      setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  std::string Root() const { return root_; }
+
+ private:
+  std::string root_;
+  std::optional<std::string> old_;
+};
+
+TEST(PrepareSettingsFolder, MakesTheConfigFolderWithItsParentsPrivately) {
+  ScopedConfigHome home;
+  const std::string folder = home.Root() + "/deep/config/quenbrel/";
+  ASSERT_FALSE(std::filesystem::exists(folder));
+  PrepareSettingsFolder(folder);
+  struct stat made {};
+  ASSERT_EQ(stat(folder.c_str(), &made), 0);
+  EXPECT_TRUE(S_ISDIR(made.st_mode));
+  EXPECT_EQ(made.st_mode & 0777, 0700u);
+  PrepareSettingsFolder(folder);  // already there: nothing to do
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+TEST(PrepareSettingsFolder, NeverMakesAnyOtherFolder) {
+  ScopedConfigHome home;
+  const std::string other = home.Root() + "/elsewhere/";
+  PrepareSettingsFolder(other);
+  EXPECT_FALSE(std::filesystem::exists(other));
+}
+#endif
 
 }  // namespace
 }  // namespace quenbrel

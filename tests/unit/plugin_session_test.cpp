@@ -659,5 +659,70 @@ TEST_F(ScriptFileRun, KeepsItsFolderWhenAsked) {
   EXPECT_TRUE(fs::exists(made[0] + "/quenbrel.ini"));
 }
 
+// The wheel over the window at 40, 40 (client 20, 7, off the knob), from volume 32768.
+TEST(PluginSession, TheWheelStepsTheVolumeATwentiethPerNotchAndRedrawsAtOnce) {
+  struct Case {
+    std::string wheel;
+    std::uint32_t volume;
+  };
+  const std::vector<Case> cases = {
+      {"wheel up 60,47", 36045},     // 32768 + 3276.75
+      {"wheel down 60,47", 29491},   // 32768 - 3276.75
+      {"wheel right 60,47", 36045},  // the horizontal wheel: right louder
+      {"wheel left 60,47", 29491},   //   and left softer
+      {"wheel up 60,47 3", 42599},   // each notch steps from the last, rounded: 42598.75
+      {"wheel up 60,47 11", 65535},  // clamped at full
+      {"wheel down 60,47 11", 0},    // and at silence
+      {"wheel up 42,42", 36045},     // over the knob itself
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    TempFolder folder;
+    SessionRun run = RunScript(
+        std::string(kHost) + "mixer 32768 32768 mute on\nwait 1000\n" + cases[i].wheel + "\n",
+        folder);
+    const Observation& turned = After(run, cases[i].wheel);
+    EXPECT_EQ(turned.left, cases[i].volume) << "case " << i;
+    EXPECT_EQ(turned.right, cases[i].volume) << "case " << i;
+    EXPECT_TRUE(turned.mute) << "case " << i;  // the mute state last read
+    // Knob and track already show the new volume, before any tick.
+    EXPECT_EQ(LastStepFace(run),
+              CoreFace(folder.Path(), static_cast<std::uint16_t>(cases[i].volume), {1024, 768}))
+        << "case " << i;
+  }
+}
+
+TEST(PluginSession, TheWheelStepsFromWhereAPressPutTheKnobAndTheTickKeepsIt) {
+  TempFolder folder;
+  // The click at client x 49 sets 32768; the notch steps from there, and the tick that reads
+  // the value back finds the knob in place.
+  SessionRun run = RunScript(
+      std::string(kHost) + "mixer 0 0\nwait 1000\nclick 89,45\nwheel down 60,47\nwait 1000\n",
+      folder);
+  EXPECT_EQ(After(run, "wheel down 60,47").left, 29491u);
+  EXPECT_EQ(After(run, "wait 1000", 2).knob, After(run, "wheel down 60,47").knob);
+}
+
+TEST(PluginSession, TheVerticalSliderTakesTheWheelToo) {
+  TempFolder folder;
+  SessionRun run = RunScript(std::string(kHost) +
+                                 "ini [plugin]\nini orientation=1\nmixer 0 0\nwait 1000\n"
+                                 "wheel up 45,80 10\n",
+                             folder);
+  const Observation& turned = After(run, "wheel up 45,80 10");
+  EXPECT_EQ(turned.left, 32770u);  // ten notches from 0, each rounded up by a quarter
+  EXPECT_EQ(LastStepFace(run), CoreFace(folder.Path(), 32770, {1024, 768}));
+}
+
+TEST(PluginSession, TheWheelDoesNothingWhileTheKnobIsHeldOrWithoutASlider) {
+  TempFolder held;
+  SessionRun dragging = RunScript(
+      std::string(kHost) + "mixer 0 0\nwait 1000\npress left 43,45\nwheel up 43,45\n", held);
+  EXPECT_EQ(After(dragging, "wheel up 43,45").left, 0u);
+  TempFolder none;
+  SessionRun noSlider = RunScript(
+      std::string(kHost) + "ini [plugin]\nini orientation=2\nwait 1000\nwheel up 60,47\n", none);
+  EXPECT_EQ(After(noSlider, "wheel up 60,47").left, 0u);
+}
+
 }  // namespace
 }  // namespace quenbrel::sim

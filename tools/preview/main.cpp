@@ -29,7 +29,7 @@ constexpr int kFailed = 1;
 
 constexpr std::string_view kUsage =
     "usage: quenbrel-preview [--dir DIR] [--volume V] [--pressed] [--screen WxH] OUT.bmp\n"
-    "  --dir DIR      folder with quenbrel.ini and the skin files (default: the program's own)\n"
+    "  --dir DIR      folder with quenbrel.ini and the skin files (default: the slider's own)\n"
     "  --volume V     volume 0 to 65535 the knob is laid out for (default 0)\n"
     "  --pressed      show the pressed knob instead of the idle one\n"
     "  --screen WxH   screen size for the anchoring (default 1024x768)\n";
@@ -112,7 +112,7 @@ std::string FolderWithSeparator(std::string folder) {
 int Run(const Options& options) {
   DesignedWindow preview;
   try {
-    preview.CreateAndShow(options.dir ? FolderWithSeparator(*options.dir) : ExecutableFolder());
+    preview.CreateAndShow(options.dir ? FolderWithSeparator(*options.dir) : SettingsFolder());
   } catch (const std::exception& error) {
     // As the plug-in's error report shows it.
     std::fprintf(stderr, "%s\n", ErrorReportText(error).c_str());

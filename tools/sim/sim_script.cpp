@@ -137,6 +137,19 @@ Script ParseScript(std::string_view text, const std::string& baseFolder) {
         step.kind = verb == "move" ? StepKind::kMove : StepKind::kClick;
         if (!ParsePair(args[0], ',', step.at.x, step.at.y))
           Fail(number, "expected " + verb + " X,Y");
+      } else if (verb == "wheel") {
+        if (args.size() != 2 && args.size() != 3)
+          Fail(number, "expected wheel up|down|left|right X,Y [NOTCHES]");
+        step.kind = StepKind::kWheel;
+        const std::string& way = args[0];
+        if (way != "up" && way != "down" && way != "left" && way != "right")
+          Fail(number, "expected wheel up|down|left|right X,Y [NOTCHES]");
+        step.horizontalWheel = way == "left" || way == "right";
+        step.wheelDelta = way == "up" || way == "right" ? 120 : -120;
+        if (!ParsePair(args[1], ',', step.at.x, step.at.y) ||
+            (args.size() == 3 &&
+             (!ParseNumber(args[2], step.notches) || step.notches == 0 || step.notches > 1000)))
+          Fail(number, "expected wheel up|down|left|right X,Y [NOTCHES]");
       } else if (verb == "volume") {
         need(2);
         step.kind = StepKind::kVolume;

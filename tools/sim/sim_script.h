@@ -18,6 +18,7 @@ enum class StepKind {
   kMove,
   kRelease,
   kClick,
+  kWheel,
   kVolume,
   kMute,
   kAnswer,
@@ -37,6 +38,10 @@ struct Step {
   Point at;
   std::uint32_t left = 0, right = 0;
   bool mute = false;
+  // kWheel: which wheel, and the delta in WHEEL_DELTA units per notch (up and right positive).
+  bool horizontalWheel = false;
+  std::int32_t wheelDelta = 0;
+  std::uint32_t notches = 1;
 };
 
 struct SkinFile {

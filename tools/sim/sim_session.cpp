@@ -169,6 +169,11 @@ void Session::StartStep(const Step& step) {
       desktop_.PressButton(Button::kLeft, step.at);
       desktop_.ReleaseButton(Button::kLeft, step.at);
       break;
+    case StepKind::kWheel:
+      // One message per notch, as a wheel reports each click.
+      for (std::uint32_t i = 0; i < step.notches; ++i)
+        desktop_.TurnWheel(step.horizontalWheel, step.wheelDelta, step.at);
+      break;
     case StepKind::kVolume: {
       std::vector<DWORD> values{step.left};
       if (script_.mixerChannels == 2) values.push_back(step.right);

@@ -17,15 +17,17 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 OLD_INI=$'; the slider\'s settings\n[plugin]\nxf=$28\nyf=0x28\n[other]\nkey=kept\n'
 NEW_INI=$'; the slider\'s settings\n[plugin]\nxf=40\nyf=40\n[other]\nkey=kept\n'
 
-_ini_is() { [ "$(cat "$SLIDER_DIR/quenbrel.ini"; echo .)" = "$1." ]; }
+# Where the slider keeps its settings: beside it, unless a case moves them (see below).
+_settings_dir() { echo "${SETTINGS_DIR:-$SLIDER_DIR}"; }
+_ini_is() { [ "$(cat "$(_settings_dir)/quenbrel.ini"; echo .)" = "$1." ]; }
 
 _assert_ini() {
-  _ini_is "$1" || e2e_fail "the settings file holds $(od -c "$SLIDER_DIR/quenbrel.ini" | head -n 8)"
+  _ini_is "$1" || e2e_fail "the settings file holds $(od -c "$(_settings_dir)/quenbrel.ini" | head -n 8)"
 }
 
 _assert_no_temporary() {
   local left
-  left=$(find "$SLIDER_DIR" -maxdepth 1 -name 'quenbrel.ini.tmp*' | head -n 3)
+  left=$(find "$(_settings_dir)" -maxdepth 1 -name 'quenbrel.ini.tmp*' | head -n 3)
   [ -z "$left" ] || e2e_fail "temporary files are left: $left"
 }
 
@@ -107,24 +109,30 @@ case_sigterm_during_drag() {
 
 # Runs the slider as a user who may not write its folder: uid 65534 when the tests run as root,
 # the user itself otherwise. The folder is left read-only (and the way to it open to that user).
+# A slider whose folder its user cannot write keeps its settings in the user's config folder;
+# here that folder is read-only too, with the settings file in it, so the exit save must fail.
 _start_slider_in_read_only_folder() {
-  chmod 0555 "$SLIDER_DIR"
+  local home="$E2E_WORK/home"
+  SETTINGS_DIR="$home/.config/quenbrel"
+  mkdir -p "$SETTINGS_DIR"
+  mv "$SLIDER_DIR/quenbrel.ini" "$SETTINGS_DIR/quenbrel.ini"
+  chmod 0555 "$SLIDER_DIR" "$SETTINGS_DIR"
   if [ "$(id -u)" -eq 0 ]; then
     command -v setpriv >/dev/null || e2e_skip "setpriv is not installed (util-linux)"
     chmod 0711 "$E2E_WORK"
-    mkdir -p "$E2E_WORK/nobody-home"
-    chown 65534:65534 "$E2E_WORK/nobody-home"
-    (cd "$SLIDER_DIR" && HOME="$E2E_WORK/nobody-home" XDG_RUNTIME_DIR="" exec setpriv \
+    chown -R 65534:65534 "$home"
+    (cd "$SLIDER_DIR" && HOME="$home" XDG_CONFIG_HOME="" XDG_RUNTIME_DIR="" exec setpriv \
       --reuid=65534 --regid=65534 --clear-groups ./quenbrel) </dev/null >"$E2E_WORK/slider.log" 2>&1 &
   else
-    (cd "$SLIDER_DIR" && exec ./quenbrel) </dev/null >"$E2E_WORK/slider.log" 2>&1 &
+    (cd "$SLIDER_DIR" && HOME="$home" XDG_CONFIG_HOME="" exec ./quenbrel) </dev/null \
+      >"$E2E_WORK/slider.log" 2>&1 &
   fi
   SLIDER_PID=$!
   E2E_PIDS+=("$SLIDER_PID")
 }
 
 _end_read_only() {
-  chmod 0755 "$SLIDER_DIR"
+  chmod 0755 "$SLIDER_DIR" "$SETTINGS_DIR"
 }
 
 # A close request by the user with a read-only settings folder: the report is shown and waits
@@ -159,7 +167,7 @@ case_read_only_folder_sigterm() {
   _end_read_only
   _assert_no_crash
   [ "$E2E_EXIT" -eq 1 ] || e2e_fail "the slider ended with status $E2E_EXIT, not 1, after a failed save"
-  grep -qxF "quenbrel: Unable to write to $SLIDER_DIR/quenbrel.ini." "$E2E_WORK/slider.log" ||
+  grep -qxF "quenbrel: Unable to write to $SETTINGS_DIR/quenbrel.ini." "$E2E_WORK/slider.log" ||
     e2e_fail "stderr lacks the report: $(head -n 5 "$E2E_WORK/slider.log")"
   _assert_ini "$OLD_INI"
   _assert_no_temporary

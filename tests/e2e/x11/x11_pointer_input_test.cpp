@@ -17,6 +17,7 @@ struct Case {
   unsigned int stateBefore;
   std::optional<UINT> message;
   WPARAM keys;
+  bool screenPosition = false;  // the wheel's messages carry the pointer's screen position
 };
 
 TEST(X11PointerInputTest, EventsBecomeMessagesWithTheStateAfterTheEvent) {
@@ -28,10 +29,12 @@ TEST(X11PointerInputTest, EventsBecomeMessagesWithTheStateAfterTheEvent) {
       {ButtonPress, Button3, ShiftMask | ControlMask, WM_RBUTTONDOWN,
        MK_RBUTTON | kShift | kControl},
       {MotionNotify, 0, Button1Mask | Button2Mask, WM_MOUSEMOVE, MK_LBUTTON | MK_MBUTTON},
-      // The wheel's clicks are no presses; other buttons have no message.
-      {ButtonPress, 4, 0, std::nullopt, 0},
-      {ButtonRelease, 5, 0, std::nullopt, 0},
-      {ButtonPress, 6, 0, std::nullopt, 0},
+      // The wheel: one notch per press, nothing for the release; other buttons have no message.
+      {ButtonPress, 4, 0, WM_MOUSEWHEEL, MakeWheelWParam(120, 0), true},
+      {ButtonPress, 5, ShiftMask, WM_MOUSEWHEEL, MakeWheelWParam(-120, kShift), true},
+      {ButtonPress, 6, Button1Mask, WM_MOUSEHWHEEL, MakeWheelWParam(-120, MK_LBUTTON), true},
+      {ButtonPress, 7, 0, WM_MOUSEHWHEEL, MakeWheelWParam(120, 0), true},
+      {ButtonRelease, 4, Button4Mask, std::nullopt, 0},
       {ButtonRelease, 7, 0, std::nullopt, 0},
       {ButtonPress, 8, 0, std::nullopt, 0},
       {KeyPress, 0, 0, std::nullopt, 0},
@@ -47,6 +50,8 @@ TEST(X11PointerInputTest, EventsBecomeMessagesWithTheStateAfterTheEvent) {
     } else {
       event.xbutton.x = -5;
       event.xbutton.y = 300;
+      event.xbutton.x_root = 95;
+      event.xbutton.y_root = -400;
       event.xbutton.button = c.button;
       event.xbutton.state = c.stateBefore;
     }
@@ -56,8 +61,8 @@ TEST(X11PointerInputTest, EventsBecomeMessagesWithTheStateAfterTheEvent) {
     EXPECT_EQ(message->window, kWindow) << "case " << i;
     EXPECT_EQ(message->message, *c.message) << "case " << i;
     EXPECT_EQ(message->wParam, c.keys) << "case " << i;
-    EXPECT_EQ(PointLParamX(message->lParam), -5) << "case " << i;
-    EXPECT_EQ(PointLParamY(message->lParam), 300) << "case " << i;
+    EXPECT_EQ(PointLParamX(message->lParam), c.screenPosition ? 95 : -5) << "case " << i;
+    EXPECT_EQ(PointLParamY(message->lParam), c.screenPosition ? -400 : 300) << "case " << i;
   }
 }
 

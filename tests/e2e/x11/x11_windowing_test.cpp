@@ -53,7 +53,8 @@ std::chrono::nanoseconds ProcessCpuTime() {
 }
 
 bool IsPointerMessage(const Message& message) {
-  return message.message >= WM_MOUSEMOVE && message.message <= WM_MBUTTONUP;
+  return (message.message >= WM_MOUSEMOVE && message.message <= WM_MBUTTONUP) ||
+         message.message == WM_MOUSEWHEEL || message.message == WM_MOUSEHWHEEL;
 }
 
 class X11WindowingTest : public ::testing::Test {
@@ -163,10 +164,16 @@ TEST_F(X11WindowingTest, TopLevelWindowIsMadeHiddenWithClassTitleBoundsAndNoDeco
   EXPECT_NE(std::find(protocols.begin(), protocols.end(), inspector_->Intern("WM_DELETE_WINDOW")),
             protocols.end());
 
+  EXPECT_EQ(inspector_->TextProperty(window, "WM_CLIENT_MACHINE"), support::HostName());
+  EXPECT_EQ(inspector_->AtomProperty(window, "_NET_WM_WINDOW_TYPE"),
+            (std::vector<Atom>{inspector_->Intern("_NET_WM_WINDOW_TYPE_UTILITY")}));
+  EXPECT_EQ(inspector_->FixedSize(window), (Size{114, 33}));
+
   windowing_->SetBounds(form, {100, 120, 60, 20});
   windowing_->CursorPos();
   EXPECT_EQ(inspector_->ScreenBounds(window), (Rect{100, 120, 60, 20}))
       << "moved and sized at once";
+  EXPECT_EQ(inspector_->FixedSize(window), (Size{60, 20})) << "the size hints follow the size";
 }
 
 TEST_F(X11WindowingTest, TitleBeyondAsciiIsUtf8InTheNetNameAndLatin1InTheOldOne) {
@@ -343,8 +350,22 @@ TEST_F(X11WindowingTest, ButtonsAndMovesBecomeMessagesInClientCoordinates) {
   EXPECT_EQ(drag->lParam, MakePointLParam(60, 40));
   EXPECT_EQ(up->message, WM_LBUTTONUP);
 
-  // The wheel's clicks give nothing: the next message is the left click's.
+  // Each of the wheel's clicks is one notch, with the pointer's screen position; its release
+  // gives nothing, so the next message is the left click's.
   Xdotool("click 4 click 5 click 6 click 7 click 1");
+  const struct {
+    UINT message;
+    int delta;
+  } notches[] = {
+      {WM_MOUSEWHEEL, 120}, {WM_MOUSEWHEEL, -120}, {WM_MOUSEHWHEEL, -120}, {WM_MOUSEHWHEEL, 120}};
+  for (const auto& notch : notches) {
+    std::optional<Message> wheel = NextPointerMessage();
+    ASSERT_TRUE(wheel.has_value());
+    EXPECT_EQ(wheel->window, form);
+    EXPECT_EQ(wheel->message, notch.message);
+    EXPECT_EQ(wheel->wParam, MakeWheelWParam(notch.delta, 0));
+    EXPECT_EQ(wheel->lParam, MakePointLParam(160, 140));  // where the drag left the pointer
+  }
   std::optional<Message> afterWheel = NextPointerMessage();
   ASSERT_TRUE(afterWheel.has_value());
   EXPECT_EQ(afterWheel->message, WM_LBUTTONDOWN);
@@ -545,6 +566,73 @@ TEST_F(X11WindowingTest, AMessageBoxEndsWithTheLoopThatRunsIt) {
   EXPECT_EQ(inspector_->FindWindow(kMessageBoxClass), 0u);
 }
 
+// Without a window manager another client's move is a real ConfigureNotify on the root.
+TEST_F(X11WindowingTest, MovesMadeByOthersBecomeWmMoveAndTheProgramsOwnDoNot) {
+  const Rect bounds{40, 40, 30, 20};
+  const HWND form = CreateForm(bounds);
+  ShowWithFace(form, bounds, PatternFace(bounds.width, bounds.height, 5));
+  const ::Window window = ServerWindow();
+  auto isMove = [](const Message& m) { return m.message == WM_MOVE; };
+
+  for (const Point other : {Point{200, 150}, Point{-10, 300}}) {
+    // The program's own moves come first: the first WM_MOVE must be the other client's.
+    windowing_->SetBounds(form, {60, 70, 30, 20});
+    windowing_->SetBounds(form, {80, 90, 40, 20});
+    windowing_->CursorPos();  // a round trip: the server has carried both out
+    XMoveWindow(inspector_->XDisplay(), window, other.x, other.y);
+    inspector_->Sync();
+    std::optional<Message> moved = waiter_->WaitFor(kWait, isMove);
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(moved->window, form);
+    EXPECT_EQ(moved->lParam, MakePointLParam(other.x, other.y));
+    EXPECT_EQ(windowing_->ClientOrigin(form), other);
+  }
+}
+
+// A stand-in for a reparenting manager with decorations: our window goes into a frame at an
+// offset, and the manager reports the frame's moves by synthetic ConfigureNotify events that
+// carry the window's own root position. WM_MOVE then names the frame's place.
+TEST_F(X11WindowingTest, InAManagersFrameWmMoveNamesTheFramesPlace) {
+  const Rect bounds{40, 40, 30, 20};
+  const HWND form = CreateForm(bounds);
+  ShowWithFace(form, bounds, PatternFace(bounds.width, bounds.height, 8));
+  const ::Window window = ServerWindow();
+  ::Display* display = inspector_->XDisplay();
+  const Point offset{4, 22};  // a border and a title bar
+  const ::Window frame = XCreateSimpleWindow(display, inspector_->Root(), bounds.left, bounds.top,
+                                             static_cast<unsigned>(bounds.width + 8),
+                                             static_cast<unsigned>(bounds.height + 26), 0, 0, 0);
+  XReparentWindow(display, window, frame, offset.x, offset.y);
+  XMapWindow(display, frame);
+  auto report = [&](Point framePlace) {
+    XEvent event{};
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.event = window;
+    event.xconfigure.window = window;
+    event.xconfigure.x = framePlace.x + offset.x;
+    event.xconfigure.y = framePlace.y + offset.y;
+    event.xconfigure.width = bounds.width;
+    event.xconfigure.height = bounds.height;
+    XMoveWindow(display, frame, framePlace.x, framePlace.y);
+    XSendEvent(display, window, False, StructureNotifyMask, &event);
+    inspector_->Sync();
+  };
+  auto isMove = [](const Message& m) { return m.message == WM_MOVE; };
+
+  report({40, 40});  // where the program put it: no move of the user's
+  report({250, 120});
+  std::optional<Message> moved = waiter_->WaitFor(kWait, isMove);
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_EQ(moved->lParam, MakePointLParam(250, 120));
+  report({-30, 500});
+  moved = waiter_->WaitFor(kWait, isMove);
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_EQ(moved->lParam, MakePointLParam(-30, 500));
+  windowing_->Destroy(form);
+  XDestroyWindow(display, frame);
+  inspector_->Sync();
+}
+
 TEST_F(X11WindowingTest, CloseRequestsBecomeWmClose) {
   const struct {
     const char* name;
@@ -605,10 +693,11 @@ TEST_F(X11WindowingTest, TerminationSignalsBecomeWmCloseToEveryTopLevelWindow) {
 TEST_F(X11WindowingTest, HiddenApplicationWindowTakesTheTaskbarEntriesAway) {
   const Atom skipTaskbar = inspector_->Intern("_NET_WM_STATE_SKIP_TASKBAR");
   const Atom skipPager = inspector_->Intern("_NET_WM_STATE_SKIP_PAGER");
+  // The pager is skipped in any case; the taskbar only while the application window is hidden.
   auto skipped = [&](::Window window) {
     std::vector<Atom> states = inspector_->AtomProperty(window, "_NET_WM_STATE");
-    return std::count(states.begin(), states.end(), skipTaskbar) == 1 &&
-           std::count(states.begin(), states.end(), skipPager) == 1;
+    EXPECT_EQ(std::count(states.begin(), states.end(), skipPager), 1);
+    return std::count(states.begin(), states.end(), skipTaskbar) == 1;
   };
   const HWND application = windowing_->Create({WindowKind::kApplication, "TApplication", "", {}});
   CreateForm({0, 0, 10, 10}, "first");

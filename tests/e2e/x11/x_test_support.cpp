@@ -277,6 +277,16 @@ std::vector<Atom> XInspector::AtomProperty(::Window window, const char* property
   return atoms;
 }
 
+std::optional<Size> XInspector::FixedSize(::Window window) const {
+  XSizeHints hints{};
+  long supplied = 0;
+  if (XGetWMNormalHints(display_, window, &hints, &supplied) == 0) return std::nullopt;
+  if ((hints.flags & (PMinSize | PMaxSize)) != (PMinSize | PMaxSize) ||
+      hints.min_width != hints.max_width || hints.min_height != hints.max_height)
+    return std::nullopt;
+  return Size{hints.min_width, hints.min_height};
+}
+
 void XInspector::SendDeleteWindow(::Window window) const {
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -340,6 +350,12 @@ bool MessageWaiter::PumpUntil(std::chrono::milliseconds timeout,
     if (std::chrono::steady_clock::now() >= deadline) return false;
     Next(std::chrono::milliseconds(20));
   }
+}
+
+std::string HostName() {
+  char name[256] = {};
+  gethostname(name, sizeof name - 1);
+  return name;
 }
 
 }  // namespace quenbrel::testing

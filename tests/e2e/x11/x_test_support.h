@@ -77,6 +77,9 @@ int RunCommand(const std::string& command, int timeoutSeconds = 10);
 std::string CommandOutput(const std::string& command, int timeoutSeconds = 10);
 bool ToolInstalled(const std::string& name);
 
+// This machine's host name, as WM_CLIENT_MACHINE names it.
+std::string HostName();
+
 // ---- Looking at the server from outside ----
 
 class XInspector {
@@ -107,6 +110,8 @@ class XInspector {
   std::string PropertyType(::Window window, const char* property) const;  // the type atom's name
   std::vector<long> LongProperty(::Window window, const char* property) const;
   std::vector<Atom> AtomProperty(::Window window, const char* property) const;
+  // The size WM_NORMAL_HINTS fixes (minimum = maximum); nothing when the size is not fixed.
+  std::optional<Size> FixedSize(::Window window) const;
 
   // A WM_PROTOCOLS / WM_DELETE_WINDOW client message, as a window manager's close button sends.
   void SendDeleteWindow(::Window window) const;
