@@ -15,4 +15,8 @@ inline constexpr std::uint64_t kMaxSkinPixels = std::uint64_t{1} << 26;
 inline constexpr std::int64_t kMaxFaceSide = 32768;
 inline constexpr std::uint64_t kMaxFacePixels = std::uint64_t{1} << 26;
 
+// A WAV file: the bytes before its first sample (RIFF header, fmt chunk and any other chunks
+// ahead of the data chunk) that the reader looks through.
+inline constexpr std::uint64_t kMaxWaveHeaderBytes = std::uint64_t{1} << 20;
+
 }  // namespace quenbrel::limits
