@@ -175,12 +175,20 @@ void TPlayer::WaitForClose() {
   const HWND own[] = {owner.NotifyWindow, FeedWindow, CloseWindow, owner.Recorder().RecorderWindow,
                       owner.Mixer().MixerWindow};
   std::vector<platform::Message> held;
+  // After a quit only what is queued already is looked at: the program is ending.
+  bool quitting = false;
   while (DeviceActive || DeviceOpen) {
     if (DeviceActive && CloseRequested && !closePosted_) break;  // the close failed
-    platform::Message message = windowing.Next();
+    platform::Message message;
+    if (!quitting) {
+      message = windowing.Next();
+    } else if (!windowing.Peek(message)) {
+      break;
+    }
     if (message.message == WM_QUIT) {
       held.push_back(message);
-      break;
+      quitting = true;
+      continue;
     }
     if (std::find(std::begin(own), std::end(own), message.window) == std::end(own)) {
       held.push_back(message);
@@ -273,14 +281,16 @@ void TPlayer::SetWaveOutError(MMRESULT Code, const std::string& Prefix) {
 void TPlayer::PlaybackCompletion() {
   if (!DeviceOpen) return;
   if (SubmitIndex != DoneIndex) {
+    // The block counts as finished before the handler runs: a handler that stops the player
+    // (or frees the component, which stops it) must not wait for it again.
+    DoneIndex = (DoneIndex + 1) % kSlots;
+    --QueuedCount;
     if (TNotifyBufferPlayedEvent handler = Owner->OnBufferPlayed) {
       const std::weak_ptr<const int> alive = Owner->Lifetime();
       handler(Owner);
       if (alive.expired()) return;  // the handler freed the component
     }
     PostMessageA(FeedWindow, MM_WOM_DONE, 0, 0);
-    DoneIndex = (DoneIndex + 1) % kSlots;
-    --QueuedCount;
     RequestCloseIfDrained();
   } else if (!CloseRequested) {
     PostCloseRequest();

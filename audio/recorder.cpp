@@ -231,8 +231,9 @@ void TRecorder::RecordingCompletion() {
   char* right = RightBuffers[slot].get();
   auto count = static_cast<std::uint16_t>(Headers[slot]->dwBytesRecorded & 0xFFFFu);
 
-  if (!Paused && CheckTrigger(data, count)) {
-    if (RecordToStream && count > 0) {
+  // An empty block (the device had nothing) carries nothing to write or deliver.
+  if (!Paused && count > 0 && CheckTrigger(data, count)) {
+    if (RecordToStream) {
       // A file cannot say more than 4 GiB in its RIFF size: the recording ends there.
       if (RecordStream->Size() + count > kMaxRecordingBytes ||
           RecordStream->Write(data, count) != count) {
