@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "audio_fixture.h"
 #include "framework/stream.h"
 #include "wave_fixture.h"
 
@@ -35,8 +36,8 @@ struct RecorderTest : WaveTest {
       RecordedEvent e{sender, lp, rp, size, {}, {}};
       auto* l = static_cast<std::uint8_t*>(lp);
       e.left.assign(l, l + size);
-      if (rp != nullptr) e.right.assign(static_cast<std::uint8_t*>(rp),
-                                        static_cast<std::uint8_t*>(rp) + size);
+      if (rp != nullptr)
+        e.right.assign(static_cast<std::uint8_t*>(rp), static_cast<std::uint8_t*>(rp) + size);
       events.push_back(std::move(e));
     };
   }
@@ -117,7 +118,10 @@ TEST_F(RecorderTest, TheTriggerLevelDecidesFromWhichBlockOnEverythingIsDelivered
        1000,
        {Samples16({999, 500, -2000}), Samples16({0, 1000, 0}), Samples16({0, 0})},
        {1, 2}},
-      {"16-bit, level 65535 is -1", TBPS::_16, 65535, {Samples16({-2, -9}), Samples16({-2, -1})},
+      {"16-bit, level 65535 is -1",
+       TBPS::_16,
+       65535,
+       {Samples16({-2, -9}), Samples16({-2, -1})},
        {1}},
   };
   for (const TriggerCase& c : cases) {
@@ -136,7 +140,8 @@ TEST_F(RecorderTest, TheTriggerLevelDecidesFromWhichBlockOnEverythingIsDelivered
     }
     ASSERT_EQ(events.size(), c.delivered.size());
     Bytes delivered;
-    for (const RecordedEvent& e : events) delivered.insert(delivered.end(), e.left.begin(), e.left.end());
+    for (const RecordedEvent& e : events)
+      delivered.insert(delivered.end(), e.left.begin(), e.left.end());
     EXPECT_EQ(delivered, expected);
     EXPECT_EQ(Written(), expected);
     EXPECT_EQ(Recorder().Triggered, !c.delivered.empty());
@@ -342,6 +347,28 @@ TEST_F(RecorderTest, TheFormatStaysWhileRecordingAndChangesOnceTheDeviceIsClosed
   Recorder().SetBitsPerSample(TBPS::_16);
   EXPECT_EQ(Recorder().BitsPerSample(), TBPS::_16);
   EXPECT_EQ(Recorder().BufferLength, 128);
+}
+
+}  // namespace
+}  // namespace quenbrel::testing
+
+namespace quenbrel::testing {
+namespace {
+
+// The mixer side raises OnMixerChange twice for a line's control; a first handler that frees
+// the component ends the message there.
+TEST_F(AudioTest, AnOnMixerChangeHandlerMayFreeTheComponent) {
+  devices.AddMixer(ExampleMixer());
+  TAudio& audio = CreateAudio();
+  int raised = 0;
+  audio.OnMixerChange = [&](TPersistent*, std::uint16_t, std::uint16_t) {
+    ++raised;
+    audio.Free();
+  };
+  devices.ChangeControl(0, 1, {1, 1});  // (0,0)'s volume
+  loop.ProcessMessages();
+  EXPECT_EQ(raised, 1);
+  EXPECT_EQ(form.ComponentCount(), 0);
 }
 
 }  // namespace

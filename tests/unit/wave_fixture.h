@@ -69,8 +69,7 @@ struct WaveTest : ::testing::Test {
   int PlayOut(int limit = 1000) {
     loop.ProcessMessages();
     int finished = 0;
-    while (finished < limit && OutputHandle() != 0 &&
-           devices.CompleteNextBlock(OutputHandle())) {
+    while (finished < limit && OutputHandle() != 0 && devices.CompleteNextBlock(OutputHandle())) {
       ++finished;
       loop.ProcessMessages();
     }
@@ -117,7 +116,8 @@ inline Bytes ReadFile(const std::string& path) {
 
 inline void WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::uint32_t U32At(const Bytes& bytes, std::size_t at) {
