@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 namespace quenbrel::platform::pulse {
 namespace {
@@ -13,7 +14,8 @@ namespace {
 constexpr std::uintptr_t kHandleBase = 0x5A7E0000;
 // The playback stream's buffer and the record stream's fragments.
 constexpr pa_usec_t kPlaybackBufferUs = 100000;
-constexpr pa_usec_t kRecordFragmentUs = 20000;
+constexpr pa_usec_t kTailSilenceUs = 200000;
+constexpr pa_usec_t kRecordFragmentUs = 50000;
 
 class ScopedLock {
  public:
@@ -330,6 +332,13 @@ MMRESULT PulseWaveDevices::Close(bool input, std::uintptr_t handle) {
   device.closing = true;
   Device* raw = closed.get();
   closing_[raw] = std::move(closed);
+  // A sink renders ahead of what is heard and takes that back when a stream leaves: silence
+  // after the last block keeps the sound's tail out of what is taken back.
+  const std::vector<std::uint8_t> silence(
+      pa_usec_to_bytes(kTailSilenceUs, pa_stream_get_sample_spec(raw->stream)), raw->silence);
+  if (!silence.empty()) {
+    pa_stream_write(raw->stream, silence.data(), silence.size(), nullptr, 0, PA_SEEK_RELATIVE);
+  }
   Drop(pa_stream_trigger(raw->stream, nullptr, nullptr));
   pa_operation* drain = pa_stream_drain(
       raw->stream,

@@ -70,7 +70,8 @@ int Play(TAudio& audio, MessageLoop& loop, const WaveCommand& command) {
       static_cast<double>(audio.Player().BufferLength) / std::max<DWORD>(format.nAvgBytesPerSec, 1);
   int ticks = 0;
   RunUntil(
-      loop, [&] { return finished; },
+      // The device's close notification comes once what the server holds has been heard.
+      loop, [&] { return finished && !audio.Player().DeviceOpen; },
       [&] {
         if (++ticks % kProgressTicksPerLine == 0) {
           std::fprintf(stderr, "playing %s: %.1f s\n", command.file.c_str(), blocks * blockSeconds);
