@@ -197,6 +197,22 @@ TEST_F(PlayerTest, TheWaitLeavesOtherWindowsMessagesQueuedInOrderAndKeepsTheQuit
   DeallocateHWnd(other);
 }
 
+TEST_F(PlayerTest, ALateCloseOfTheDeviceBeforeDoesNotCloseTheNextOne) {
+  StartPlaying(Ramp(10));
+  PlayOut();
+  const HWAVEOUT earlier = Player().DeviceHandle;
+  StartPlaying(Ramp(100));
+  loop.ProcessMessages();
+  ASSERT_NE(Player().DeviceHandle, earlier);
+  PostMessageA(audio->NotifyWindow, MM_WOM_CLOSE, reinterpret_cast<WPARAM>(earlier), 0);
+  loop.ProcessMessages();
+  EXPECT_TRUE(Player().DeviceOpen);
+  PlayOut();
+  EXPECT_EQ(devices.played.size(), 110u);
+  EXPECT_EQ(played.size(), 2u);
+  EXPECT_FALSE(Player().DeviceOpen);
+}
+
 TEST_F(PlayerTest, IdleStopAndIdleCloseSayThePlayerIsClosed) {
   Player().Stop();
   EXPECT_EQ(audio->ErrorText, "Player already closed");
