@@ -1,5 +1,6 @@
 #include "audio/recorder.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "audio/audio.h"
@@ -26,36 +27,34 @@ void TRecorder::SetSplitChannels(bool value) {
 }
 
 bool TRecorder::StartFile(const std::string& path, bool triggered) {
-  if (DeviceActive) {
-    Owner->ErrorText = "Recorder already open";
-    return false;
-  }
+  // Checked before the file is made, so that a start refused at once replaces no file.
+  if (!CanStart()) return false;
   std::string error;
   std::unique_ptr<TStream> file = TFileStream::Open(path, TFileStream::Mode::kCreate, &error);
   if (!file) {
     Owner->ErrorText = "Error creating the recording file: " + error;
     return false;
   }
-  return Start(std::move(file), triggered);
+  if (Start(std::move(file), triggered)) return true;
+  std::remove(path.c_str());  // nothing was recorded: no file is left behind
+  return false;
 }
 
-bool TRecorder::Start(std::unique_ptr<TStream> stream, bool triggered) {
+bool TRecorder::CanStart() {
   if (DeviceActive) {
     Owner->ErrorText = "Recorder already open";
     return false;
   }
-  if (!WaveFormat || BufferLength == 0) {
-    // Without buffers, or with buffers that hold no byte (16-bit stereo of 16384 frames),
-    // nothing could ever be recorded.
-    Owner->ErrorText = "Recorder has no buffers for its format";
-    return false;
-  }
-  for (const auto& header : Headers) {
-    if (!header) {
-      Owner->ErrorText = "Recorder has no buffers for its format";
-      return false;
-    }
-  }
+  // Without buffers, or with buffers that hold no byte (16-bit stereo of 16384 frames),
+  // nothing could ever be recorded.
+  bool buffers = WaveFormat && BufferLength > 0;
+  for (const auto& header : Headers) buffers = buffers && header;
+  if (!buffers) Owner->ErrorText = "Recorder has no buffers for its format";
+  return buffers;
+}
+
+bool TRecorder::Start(std::unique_ptr<TStream> stream, bool triggered) {
+  if (!CanStart()) return false;
   if (stream) {
     const auto header = MakeWaveHeader(*WaveFormat);
     if (!stream->Seek(0) ||

@@ -40,7 +40,8 @@ class TRecorder : public TAudioSettings {
   // for OnRecord alone). `triggered` false waits for a sample at TrigLevel. False, with the
   // reason in ErrorText, when recording could not start; the stream is then released.
   bool Start(std::unique_ptr<TStream> stream, bool triggered);
-  // Start to a new file at `path` (replacing one that exists).
+  // Start to a new file at `path` (replacing one that exists); a start that fails leaves no
+  // file there.
   bool StartFile(const std::string& path, bool triggered);
 
   // Ends recording and completes the recording file's sizes; true when the device is closed
@@ -60,6 +61,8 @@ class TRecorder : public TAudioSettings {
   LRESULT RecorderWndProc(UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
+  // False, with the reason in ErrorText, when the recorder is open or has no buffers.
+  bool CanStart();
   // Writes the RIFF and data sizes from the stream's size and lets the stream go.
   bool FinishRecordStream();
   // Undoes a start that failed after the device opened: unprepares and closes.

@@ -302,6 +302,22 @@ TEST_F(RecorderTest, AStartThatCannotOpenTheDeviceSaysWhyAndLeavesTheRecorderIdl
   EXPECT_EQ(Recorder().RecordStream, nullptr);
 }
 
+TEST_F(RecorderTest, AFailedStartToAFileLeavesNoFileAndARefusedOneKeepsTheOldFile) {
+  TempFolder folder;
+  const std::string path = folder.File("take.wav");
+  devices.InjectFailure(MmFailure::Call(MmCall::kWaveInOpen));
+  EXPECT_FALSE(Recorder().StartFile(path, true));
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  WriteFile(path, Bytes{1, 2, 3});
+  Recorder().SetNoSamples(16384);
+  Recorder().SetChannels(TChannels::Stereo);
+  Recorder().SetBitsPerSample(TBPS::_16);  // 16384 frames of 4 bytes: buffers of 0 bytes
+  EXPECT_FALSE(Recorder().StartFile(path, true));
+  EXPECT_EQ(audio->ErrorText, "Recorder has no buffers for its format");
+  EXPECT_EQ(ReadFile(path), (Bytes{1, 2, 3}));
+}
+
 TEST_F(RecorderTest, IdleStopSaysTheRecorderIsClosedAndSucceeds) {
   EXPECT_TRUE(Recorder().Stop());
   EXPECT_EQ(audio->ErrorText, "Recorder already closed");
