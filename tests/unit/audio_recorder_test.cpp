@@ -2,6 +2,8 @@
 // file, the hand-back), its stop with the file's sizes, and the failures on the way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -275,6 +277,47 @@ TEST_F(RecorderTest, AFailedHandOverStopsTheRecorderCompletesTheFileAndSaysWhy) 
   EXPECT_EQ(Count(MmCall::kWaveInUnprepareHeader), 4u);
   EXPECT_EQ(Count(MmCall::kWaveInClose), 1u);
   EXPECT_EQ(InputHandle(), 0u);
+}
+
+// A stream over bytes the test keeps, which cannot grow beyond `cap` (a full disk).
+class CappedStream : public TStream {
+ public:
+  CappedStream(Bytes& bytes, std::size_t cap) : bytes_(bytes), cap_(cap) {}
+  std::int64_t Read(void*, std::int64_t) override { return 0; }
+  std::int64_t Write(const void* data, std::int64_t count) override {
+    const auto at = static_cast<std::size_t>(position_);
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), cap_ - at);
+    if (bytes_.size() < at + n) bytes_.resize(at + n);
+    std::memcpy(bytes_.data() + at, data, n);
+    position_ += static_cast<std::int64_t>(n);
+    return static_cast<std::int64_t>(n);
+  }
+  bool Seek(std::int64_t position) override {
+    position_ = position;
+    return true;
+  }
+  std::int64_t Position() const override { return position_; }
+  std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+
+ private:
+  Bytes& bytes_;
+  std::size_t cap_;
+  std::int64_t position_ = 0;
+};
+
+TEST_F(RecorderTest, AFailedWriteStopsTheRecorderAndTheSizesDescribeWhatTheFileHolds) {
+  Format(TChannels::Mono, TBPS::_8, 64);
+  Bytes file;
+  ASSERT_TRUE(Recorder().Start(std::make_unique<CappedStream>(file, 44 + 50), true));
+  loop.ProcessMessages();
+  ASSERT_TRUE(Deliver(Repeat(30, 1)));
+  ASSERT_TRUE(Deliver(Repeat(30, 2)));  // only 20 of these fit
+  EXPECT_EQ(audio->ErrorText, "Error writing the recording file");
+  EXPECT_FALSE(Recorder().DeviceActive);
+  EXPECT_EQ(events.size(), 1u);  // the block that could not be written is not delivered
+  ASSERT_EQ(file.size(), 94u);
+  EXPECT_EQ(U32At(file, 4), 86u);
+  EXPECT_EQ(U32At(file, 40), 50u);
 }
 
 TEST_F(RecorderTest, AFailedResetLeavesTheDeviceOpenForALaterStop) {
