@@ -108,9 +108,9 @@ TEST_F(PulseWaveTest, PlayedBlocksComeBackDoneInTheirOrderAndTheCloseWaitsForThe
 TEST_F(PulseWaveTest, ResetGivesBackQueuedBlocksAtOnce) {
   const WAVEFORMATEX format = Pcm(1, 8, 8000);
   HWAVEOUT wave = nullptr;
-  ASSERT_EQ(waveOutOpen(&wave, 0, &format, reinterpret_cast<DWORD_PTR>(kWindow), 0,
-                        CALLBACK_WINDOW),
-            MMSYSERR_NOERROR);
+  ASSERT_EQ(
+      waveOutOpen(&wave, 0, &format, reinterpret_cast<DWORD_PTR>(kWindow), 0, CALLBACK_WINDOW),
+      MMSYSERR_NOERROR);
   std::vector<std::unique_ptr<Block>> blocks;
   for (int i = 0; i < 3; ++i) {
     blocks.push_back(std::make_unique<Block>(80000, static_cast<char>(128)));  // 10 s each
@@ -118,8 +118,7 @@ TEST_F(PulseWaveTest, ResetGivesBackQueuedBlocksAtOnce) {
               MMSYSERR_NOERROR);
     ASSERT_EQ(waveOutWrite(wave, &blocks.back()->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
   }
-  EXPECT_EQ(waveOutUnprepareHeader(wave, &blocks[2]->header, sizeof(WAVEHDR)),
-            WAVERR_STILLPLAYING);
+  EXPECT_EQ(waveOutUnprepareHeader(wave, &blocks[2]->header, sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
   ASSERT_EQ(waveOutReset(wave), MMSYSERR_NOERROR);
   for (const auto& block : blocks) {
     EXPECT_TRUE(Posted(MM_WOM_DONE, wave, &block->header));
@@ -134,8 +133,7 @@ TEST_F(PulseWaveTest, RecordedBlocksComeBackFullAndAResetReturnsWhatWasRecordedS
   ASSERT_GE(waveInGetNumDevs(), 1u);  // the null sink's monitor
   const WAVEFORMATEX format = Pcm(2, 16, 44100);
   HWAVEIN wave = nullptr;
-  ASSERT_EQ(waveInOpen(&wave, 0, &format, reinterpret_cast<DWORD_PTR>(kWindow), 0,
-                       CALLBACK_WINDOW),
+  ASSERT_EQ(waveInOpen(&wave, 0, &format, reinterpret_cast<DWORD_PTR>(kWindow), 0, CALLBACK_WINDOW),
             MMSYSERR_NOERROR);
   EXPECT_TRUE(Posted(MM_WIM_OPEN, wave));
   Block first(8820, 'x'), second(8820, 'x'), third(4000000, 'x');
@@ -167,16 +165,13 @@ TEST_F(PulseWaveTest, FormatsDevicesAndHandlesThatDoNotExistAreRefused) {
   WAVEFORMATEX wrongAlign = good;
   wrongAlign.nBlockAlign = 4;
   HWAVEOUT out = nullptr;
-  EXPECT_EQ(waveOutOpen(&out, WAVE_MAPPER, &threeChannels, 0, 0, CALLBACK_NULL),
-            WAVERR_BADFORMAT);
+  EXPECT_EQ(waveOutOpen(&out, WAVE_MAPPER, &threeChannels, 0, 0, CALLBACK_NULL), WAVERR_BADFORMAT);
   EXPECT_EQ(waveOutOpen(&out, WAVE_MAPPER, &wrongAlign, 0, 0, CALLBACK_NULL), WAVERR_BADFORMAT);
   EXPECT_EQ(waveOutOpen(&out, waveOutGetNumDevs(), &good, 0, 0, CALLBACK_NULL),
             MMSYSERR_BADDEVICEID);
   HWAVEIN in = nullptr;
-  EXPECT_EQ(waveInOpen(&in, waveInGetNumDevs(), &good, 0, 0, CALLBACK_NULL),
-            MMSYSERR_BADDEVICEID);
-  EXPECT_EQ(waveInStart(reinterpret_cast<HWAVEIN>(std::uintptr_t{0x1234})),
-            MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(waveInOpen(&in, waveInGetNumDevs(), &good, 0, 0, CALLBACK_NULL), MMSYSERR_BADDEVICEID);
+  EXPECT_EQ(waveInStart(reinterpret_cast<HWAVEIN>(std::uintptr_t{0x1234})), MMSYSERR_INVALHANDLE);
   char text[256];
   EXPECT_EQ(waveOutGetErrorTextA(WAVERR_BADFORMAT, text, sizeof text), MMSYSERR_NOERROR);
   EXPECT_STREQ(text, "the sound format is not supported");
