@@ -30,9 +30,9 @@ constexpr UINT kProgressMs = 100;
 constexpr int kProgressTicksPerLine = 5;  // a progress line every half second
 
 // Block length for recording: short against the recording (Recorder.Stop drops a partial
-// block) and never above a tenth of a second.
+// block), between 5 ms (shorter ones only cost messages) and a tenth of a second.
 std::uint16_t FramesPerBlock(const WaveCommand& command) {
-  const double seconds = std::min(0.1, command.seconds / 50.0);
+  const double seconds = std::clamp(command.seconds / 50.0, 0.005, 0.1);
   return static_cast<std::uint16_t>(std::clamp(std::lround(command.rate * seconds), 1l, 16384l));
 }
 
