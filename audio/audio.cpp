@@ -129,7 +129,7 @@ void TAudio::SetMixerDeviceID(std::int32_t value) {
   if (mixer_->OpenMixer(value)) mixer_->Ready = true;
 }
 
-LRESULT TAudio::NotifyWndProc(UINT message, WPARAM, LPARAM) {
+LRESULT TAudio::NotifyWndProc(UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_QUERYENDSESSION:
       Free();
@@ -138,7 +138,9 @@ LRESULT TAudio::NotifyWndProc(UINT message, WPARAM, LPARAM) {
       player_->DeviceOpen = true;
       break;
     case MM_WOM_CLOSE:
-      player_->DeviceOpen = false;
+      // A device may announce its close after the next one has opened (it plays out first):
+      // only the open device's close counts.
+      if (wParam == reinterpret_cast<WPARAM>(player_->DeviceHandle)) player_->DeviceOpen = false;
       break;
     case MM_WOM_DONE:
       player_->PlaybackCompletion();
@@ -147,7 +149,9 @@ LRESULT TAudio::NotifyWndProc(UINT message, WPARAM, LPARAM) {
       recorder_->DeviceOpen = true;
       break;
     case MM_WIM_CLOSE:
-      recorder_->DeviceOpen = false;
+      if (wParam == reinterpret_cast<WPARAM>(recorder_->DeviceHandle)) {
+        recorder_->DeviceOpen = false;
+      }
       break;
     case MM_WIM_DATA:
       recorder_->RecordingCompletion();

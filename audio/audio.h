@@ -62,6 +62,10 @@ class TAudio : public TComponent, public PropertyPublisher {
 
   AudioMemory& Memory() { return *memory_; }
 
+  // Expires when the component is gone. An event's handler may free the component; whoever
+  // raises one checks this afterwards and touches nothing of the component once it expired.
+  std::weak_ptr<const int> Lifetime() const { return lifetime_; }
+
   // The stored properties, by their stored names (Player.Channels, Recorder.TrigLevel...).
   std::vector<PublishedProperty> PublishedProperties() override;
 
@@ -83,6 +87,7 @@ class TAudio : public TComponent, public PropertyPublisher {
   std::unique_ptr<TRecorder> recorder_;
   std::unique_ptr<TPlayer> player_;
   std::unique_ptr<TMixerSettings> mixer_;
+  std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
 };
 
 }  // namespace quenbrel

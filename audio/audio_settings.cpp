@@ -6,8 +6,14 @@ namespace quenbrel {
 
 template <class Value>
 void TAudioSettings::ApplyFormatSetting(Value TAudioSettings::*setting, Value value) {
+  // A side whose device is open keeps its format: its buffers belong to the device until it
+  // closes. The change is refused there, and reported when it was asked of that side.
   auto apply = [&](TAudioSettings& side) {
     if (side.*setting == value) return;
+    if (side.DeviceActive) {
+      if (&side == this) Owner->ErrorText = "Format not changed while the device is open";
+      return;
+    }
     side.*setting = value;
     side.RebuildBuffers();
   };
@@ -38,6 +44,10 @@ void TAudioSettings::SetNoSamples(std::uint16_t value) {
   for (TAudioSettings* side : {static_cast<TAudioSettings*>(&Owner->Player()),
                                static_cast<TAudioSettings*>(&Owner->Recorder())}) {
     if (side->noSamples_ == value) continue;
+    if (side->DeviceActive) {
+      if (side == this) Owner->ErrorText = "Format not changed while the device is open";
+      continue;
+    }
     side->noSamples_ = value;
     side->RebuildBuffers();
   }
@@ -84,6 +94,7 @@ void TAudioSettings::FreeBuffers() {
 }
 
 void TAudioSettings::RebuildBuffers() {
+  if (DeviceActive) return;  // the device still holds the buffers; the format is unchanged
   FreeBuffers();
   AllocateBuffers();
 }

@@ -29,7 +29,8 @@ class TAudioSettings : public TPersistent {
   bool DeviceActive = false;
 
   // Format settings. With the owner's SeparateCtrls false a change reaches both sides, the
-  // player first; each side whose value differs stores it and rebuilds its buffers.
+  // player first; each side whose value differs stores it and rebuilds its buffers. A side whose
+  // device is open (DeviceActive) keeps its format until the device closes.
   TChannels Channels() const { return channels_; }
   void SetChannels(TChannels value);
   TBPS BitsPerSample() const { return bitsPerSample_; }
@@ -47,7 +48,8 @@ class TAudioSettings : public TPersistent {
   bool AllocateBuffers();
   // Releases everything AllocateBuffers made; nothing to do when the side holds no format record.
   void FreeBuffers();
-  // FreeBuffers then AllocateBuffers; a failure only leaves its message in ErrorText.
+  // FreeBuffers then AllocateBuffers; a failure only leaves its message in ErrorText. Nothing
+  // happens while the side's device is open.
   void RebuildBuffers();
 
  protected:

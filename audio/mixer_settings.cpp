@@ -252,9 +252,12 @@ LRESULT TMixerSettings::MixerWndProc(UINT message, WPARAM wParam, LPARAM lParam)
   if (!Ready || !Owner->OnMixerChange) return 0;
   auto controlId = static_cast<DWORD>(static_cast<std::uintptr_t>(lParam) & 0xFFFFFFFFu);
   {
-    // A copy: the handler may assign another one while it runs.
+    // A copy: the handler may assign another one while it runs. It may also free the
+    // component, and then nothing of it is touched any more.
+    const std::weak_ptr<const int> alive = Owner->Lifetime();
     TNotifyMixerChange handler = Owner->OnMixerChange;
     handler(this, LowWord(wParam), LowWord(static_cast<std::uintptr_t>(lParam)));
+    if (alive.expired()) return 0;
   }
   if (controlId == kNoControl) return 0;  // the sentinel names no control
   for (const TMixDetails* entry = LineTable.get(); entry != nullptr; entry = entry->Next.get()) {

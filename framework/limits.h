@@ -19,4 +19,8 @@ inline constexpr std::uint64_t kMaxFacePixels = std::uint64_t{1} << 26;
 // key takes its default) and is not rewritten.
 inline constexpr std::uint64_t kMaxSettingsFileBytes = std::uint64_t{1} << 20;
 
+// A WAV file: the bytes before its first sample (RIFF header, fmt chunk and any other chunks
+// ahead of the data chunk) that the reader looks through.
+inline constexpr std::uint64_t kMaxWaveHeaderBytes = std::uint64_t{1} << 20;
+
 }  // namespace quenbrel::limits

@@ -1,11 +1,14 @@
 #include "platform/pulse/pulse_multimedia.h"
 
 #include <cstdio>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "platform/pulse/mixer_layout.h"
 #include "platform/pulse/pulse_connection.h"
 #include "platform/pulse/pulse_mixer.h"
+#include "platform/pulse/pulse_wave_devices.h"
 
 namespace quenbrel::platform {
 namespace {
@@ -15,8 +18,8 @@ using pulse::PulseConnection;
 class PulseMultimedia : public Multimedia {
  public:
   explicit PulseMultimedia(PulseOptions options)
-      : options_{std::move(options.server), std::move(options.clientName), options.connectTimeout} {
-  }
+      : options_{std::move(options.server), std::move(options.clientName), options.connectTimeout},
+        waves_({options_.server, options_.clientName, options_.timeout}) {}
 
   ~PulseMultimedia() override {
     mixer_.Detach();
@@ -55,36 +58,47 @@ class PulseMultimedia : public Multimedia {
   }
   MMRESULT MixerClose(HMIXER mixer) override { return mixer_.Close(mixer); }
 
-  // A wave-out device per sink and a wave-in device per source that is no sink's monitor, as
-  // the mixer's destinations list them.
+  // Wave-out device k is the server's k-th sink and wave-in device k its k-th source (a sink's
+  // monitor included), in the order of their indices; WAVE_MAPPER is the server's default.
   UINT WaveInGetNumDevs() override { return CountObjects(pulse::ObjectKind::kSource); }
   UINT WaveOutGetNumDevs() override { return CountObjects(pulse::ObjectKind::kSink); }
 
-  // Playing and recording are not there yet.
-  MMRESULT WaveInOpen(HWAVEIN*, UINT, const WAVEFORMATEX*, DWORD_PTR, DWORD_PTR, DWORD) override {
-    return MMSYSERR_NOTSUPPORTED;
+  MMRESULT WaveInOpen(HWAVEIN* wave, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback,
+                      DWORD_PTR, DWORD flags) override {
+    return OpenWave(true, wave, deviceId, format, callback, flags);
   }
-  MMRESULT WaveInPrepareHeader(HWAVEIN, WAVEHDR*, UINT) override { return MMSYSERR_NOTSUPPORTED; }
-  MMRESULT WaveInUnprepareHeader(HWAVEIN, WAVEHDR*, UINT) override { return MMSYSERR_NOTSUPPORTED; }
-  MMRESULT WaveInAddBuffer(HWAVEIN, WAVEHDR*, UINT) override { return MMSYSERR_NOTSUPPORTED; }
-  MMRESULT WaveInStart(HWAVEIN) override { return MMSYSERR_NOTSUPPORTED; }
-  MMRESULT WaveInReset(HWAVEIN) override { return MMSYSERR_NOTSUPPORTED; }
-  MMRESULT WaveInClose(HWAVEIN) override { return MMSYSERR_NOTSUPPORTED; }
-  MMRESULT WaveInGetErrorText(MMRESULT, char* text, UINT textSize) override {
-    return NoErrorText(text, textSize);
+  MMRESULT WaveInPrepareHeader(HWAVEIN wave, WAVEHDR* header, UINT size) override {
+    return waves_.Prepare(true, Handle(wave), header, size);
   }
-  MMRESULT WaveOutOpen(HWAVEOUT*, UINT, const WAVEFORMATEX*, DWORD_PTR, DWORD_PTR, DWORD) override {
-    return MMSYSERR_NOTSUPPORTED;
+  MMRESULT WaveInUnprepareHeader(HWAVEIN wave, WAVEHDR* header, UINT size) override {
+    return waves_.Unprepare(true, Handle(wave), header, size);
   }
-  MMRESULT WaveOutPrepareHeader(HWAVEOUT, WAVEHDR*, UINT) override { return MMSYSERR_NOTSUPPORTED; }
-  MMRESULT WaveOutUnprepareHeader(HWAVEOUT, WAVEHDR*, UINT) override {
-    return MMSYSERR_NOTSUPPORTED;
+  MMRESULT WaveInAddBuffer(HWAVEIN wave, WAVEHDR* header, UINT size) override {
+    return waves_.Queue(true, Handle(wave), header, size);
   }
-  MMRESULT WaveOutWrite(HWAVEOUT, WAVEHDR*, UINT) override { return MMSYSERR_NOTSUPPORTED; }
-  MMRESULT WaveOutReset(HWAVEOUT) override { return MMSYSERR_NOTSUPPORTED; }
-  MMRESULT WaveOutClose(HWAVEOUT) override { return MMSYSERR_NOTSUPPORTED; }
-  MMRESULT WaveOutGetErrorText(MMRESULT, char* text, UINT textSize) override {
-    return NoErrorText(text, textSize);
+  MMRESULT WaveInStart(HWAVEIN wave) override { return waves_.Start(Handle(wave)); }
+  MMRESULT WaveInReset(HWAVEIN wave) override { return waves_.Reset(true, Handle(wave)); }
+  MMRESULT WaveInClose(HWAVEIN wave) override { return waves_.Close(true, Handle(wave)); }
+  MMRESULT WaveInGetErrorText(MMRESULT error, char* text, UINT textSize) override {
+    return pulse::PulseWaveDevices::ErrorText(error, text, textSize);
+  }
+  MMRESULT WaveOutOpen(HWAVEOUT* wave, UINT deviceId, const WAVEFORMATEX* format,
+                       DWORD_PTR callback, DWORD_PTR, DWORD flags) override {
+    return OpenWave(false, wave, deviceId, format, callback, flags);
+  }
+  MMRESULT WaveOutPrepareHeader(HWAVEOUT wave, WAVEHDR* header, UINT size) override {
+    return waves_.Prepare(false, Handle(wave), header, size);
+  }
+  MMRESULT WaveOutUnprepareHeader(HWAVEOUT wave, WAVEHDR* header, UINT size) override {
+    return waves_.Unprepare(false, Handle(wave), header, size);
+  }
+  MMRESULT WaveOutWrite(HWAVEOUT wave, WAVEHDR* header, UINT size) override {
+    return waves_.Queue(false, Handle(wave), header, size);
+  }
+  MMRESULT WaveOutReset(HWAVEOUT wave) override { return waves_.Reset(false, Handle(wave)); }
+  MMRESULT WaveOutClose(HWAVEOUT wave) override { return waves_.Close(false, Handle(wave)); }
+  MMRESULT WaveOutGetErrorText(MMRESULT error, char* text, UINT textSize) override {
+    return pulse::PulseWaveDevices::ErrorText(error, text, textSize);
   }
 
  private:
@@ -111,23 +125,45 @@ class PulseMultimedia : public Multimedia {
     if (connection == nullptr) return 0;
     PulseConnection::Lock lock(*connection);
     if (!connection->Alive(lock)) return 0;
-    UINT count = 0;
-    for (const auto& [index, object] : connection->Model(lock).Objects(kind)) {
-      if (!object.monitor) ++count;
-    }
-    return count;
+    return static_cast<UINT>(connection->Model(lock).Objects(kind).size());
   }
 
-  // The caller gets an empty text rather than whatever its buffer held.
-  static MMRESULT NoErrorText(char* text, UINT textSize) {
-    if (text != nullptr && textSize > 0) text[0] = '\0';
-    return MMSYSERR_NOTSUPPORTED;
+  template <class WaveHandle>
+  static std::uintptr_t Handle(WaveHandle wave) {
+    return reinterpret_cast<std::uintptr_t>(wave);
+  }
+
+  // The sink or source a device number names: none (the default) for WAVE_MAPPER.
+  MMRESULT DeviceName(pulse::ObjectKind kind, UINT deviceId, std::optional<std::string>& name) {
+    if (deviceId == WAVE_MAPPER) return MMSYSERR_NOERROR;
+    PulseConnection* connection = Connection();
+    if (connection == nullptr) return MMSYSERR_NODRIVER;
+    PulseConnection::Lock lock(*connection);
+    if (!connection->Alive(lock)) return MMSYSERR_NODRIVER;
+    const auto& objects = connection->Model(lock).Objects(kind);
+    if (deviceId >= objects.size()) return MMSYSERR_BADDEVICEID;
+    name = std::next(objects.begin(), static_cast<std::ptrdiff_t>(deviceId))->second.name;
+    return MMSYSERR_NOERROR;
+  }
+
+  template <class WaveHandle>
+  MMRESULT OpenWave(bool input, WaveHandle* wave, UINT deviceId, const WAVEFORMATEX* format,
+                    DWORD_PTR callback, DWORD flags) {
+    std::optional<std::string> name;
+    MMRESULT result =
+        DeviceName(input ? pulse::ObjectKind::kSource : pulse::ObjectKind::kSink, deviceId, name);
+    if (result != MMSYSERR_NOERROR) return result;
+    std::uintptr_t handle = 0;
+    result = waves_.Open(input, &handle, name, format, callback, flags);
+    if (result == MMSYSERR_NOERROR && wave != nullptr) *wave = reinterpret_cast<WaveHandle>(handle);
+    return result;
   }
 
   pulse::ConnectionOptions options_;
   pulse::PulseMixer mixer_;  // declared first: it outlives the connection that reports to it
   std::unique_ptr<PulseConnection> connection_;
-  bool setupFailed_ = false;  // told once on stderr; the library will not do better later
+  pulse::PulseWaveDevices waves_;  // streams over a connection of their own
+  bool setupFailed_ = false;       // told once on stderr; the library will not do better later
 };
 
 }  // namespace

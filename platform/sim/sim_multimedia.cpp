@@ -180,6 +180,25 @@ bool SimMultimedia::CompleteNextBlock(std::uintptr_t wave, DWORD bytesRecorded) 
   return true;
 }
 
+bool SimMultimedia::DeliverRecordedBlock(std::uintptr_t wave,
+                                         const std::vector<std::uint8_t>& bytes) {
+  auto found = openWaves_.find(wave);
+  if (found == openWaves_.end() || !found->second.input || found->second.queue.empty()) {
+    return false;
+  }
+  WAVEHDR* header = found->second.queue.front();
+  std::size_t n = std::min<std::size_t>(bytes.size(), header->dwBufferLength);
+  if (n > 0) std::memcpy(header->lpData, bytes.data(), n);
+  return CompleteNextBlock(wave, static_cast<DWORD>(n));
+}
+
+std::uintptr_t SimMultimedia::OpenWaveHandle(bool input) const {
+  for (const auto& [handle, wave] : openWaves_) {
+    if (wave.input == input) return handle;
+  }
+  return 0;
+}
+
 // --- Bookkeeping. ---
 
 std::optional<MMRESULT> SimMultimedia::Begin(MmCallRecord record) {
@@ -193,6 +212,10 @@ std::optional<MMRESULT> SimMultimedia::Begin(MmCallRecord record) {
     if (failure.source && *failure.source != call.source) continue;
     if (failure.lineId && *failure.lineId != call.lineId) continue;
     if (failure.controlId && *failure.controlId != call.controlId) continue;
+    if (failure.skip > 0) {
+      --failure.skip;
+      continue;
+    }
     if (failure.times > 0) --failure.times;
     calls_.back().result = failure.result;
     return failure.result;

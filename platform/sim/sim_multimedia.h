@@ -107,6 +107,7 @@ struct MmFailure {
   std::optional<DWORD> controlId;
   MMRESULT result = MMSYSERR_ERROR;
   int times = -1;
+  int skip = 0;  // matching calls that still succeed before the first failure
 
   // "mixerGetLineInfoA for destination d fails"
   static MmFailure DestinationLineInfo(DWORD destination);
@@ -149,6 +150,11 @@ class SimMultimedia : public Multimedia {
   // Finishes the first queued header of a wave device as the driver does (WHDR_DONE set, for an
   // input device dwBytesRecorded = bytesRecorded) and posts MM_WIM_DATA or MM_WOM_DONE.
   bool CompleteNextBlock(std::uintptr_t wave, DWORD bytesRecorded = 0);
+  // Records `bytes` into the first queued header of an input device (as many as it holds) and
+  // finishes it as CompleteNextBlock does.
+  bool DeliverRecordedBlock(std::uintptr_t wave, const std::vector<std::uint8_t>& bytes);
+  // The open wave handle of one side (the first opened, if several are); 0 when none is.
+  std::uintptr_t OpenWaveHandle(bool input) const;
   // The text that the error-text calls give for a code; codes without one are MMSYSERR_BADERRNUM.
   void SetErrorText(MMRESULT code, std::string text) { errorTexts_[code] = std::move(text); }
 

@@ -190,7 +190,7 @@ TEST(PulseWithoutServer, HasNoDeviceAndEveryCallFails) {
   EXPECT_EQ(waveOutGetNumDevs(), 0U);
   HWAVEOUT wave = nullptr;
   WAVEFORMATEX format{};
-  EXPECT_EQ(waveOutOpen(&wave, 0, &format, 0, 0, 0), MMSYSERR_NOTSUPPORTED);
+  EXPECT_EQ(waveOutOpen(&wave, 0, &format, 0, 0, 0), MMSYSERR_NODRIVER);
   MIXERLINEA line{};
   EXPECT_EQ(GetLine(reinterpret_cast<HMIXER>(std::uintptr_t{1}), 0, std::nullopt, line),
             MMSYSERR_INVALHANDLE);
@@ -242,7 +242,7 @@ TEST_F(PulseMixerTest, DefaultSinkComesFirstThenTheOtherSinksThenTheSources) {
   EXPECT_STREQ(caps.szPname, "pulseaudio");  // the server's name
   EXPECT_EQ(caps.cDestinations, 3U);         // two sinks and the source; monitors left out
   EXPECT_EQ(waveOutGetNumDevs(), 2U);
-  EXPECT_EQ(waveInGetNumDevs(), 1U);
+  EXPECT_EQ(waveInGetNumDevs(), 3U);  // wave-in devices count the sinks' monitors too
 
   const HMIXER mixer = OpenMixer();
   struct Expected {

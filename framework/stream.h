@@ -1,0 +1,108 @@
+// TStream: a seekable stream of bytes, with a file stream, a memory stream and a section of
+// another stream. Reads and writes answer with the bytes they moved; a short count means an
+// error or the end, and a stream that failed says so in ErrorText. Nothing is thrown.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quenbrel {
+
+class TStream {
+ public:
+  virtual ~TStream() = default;
+
+  // Up to `count` bytes into `buffer`; fewer at the end of the stream or on an error.
+  virtual std::int64_t Read(void* buffer, std::int64_t count) = 0;
+  // Writes at the position, growing the stream past its end; fewer than `count` on an error.
+  virtual std::int64_t Write(const void* buffer, std::int64_t count) = 0;
+  // Moves to an absolute position (0 to Size() for reading; beyond for writing); false when the
+  // position cannot be reached.
+  virtual bool Seek(std::int64_t position) = 0;
+  virtual std::int64_t Position() const = 0;
+  virtual std::int64_t Size() const = 0;
+  // Puts what was written where it belongs (a file's buffers to the disk); false on an error.
+  virtual bool Flush() { return true; }
+
+  // The last error, empty while there was none.
+  const std::string& ErrorText() const { return errorText_; }
+
+ protected:
+  void SetError(std::string text) {
+    if (errorText_.empty()) errorText_ = std::move(text);
+  }
+
+ private:
+  std::string errorText_;
+};
+
+// A file on the disk. Writes go through the C library's buffer; Flush (or the destructor)
+// writes it out.
+class TFileStream : public TStream {
+ public:
+  enum class Mode { kRead, kCreate };
+  // nullptr, with the reason in *error, when the file cannot be opened (kCreate makes a new
+  // empty file, replacing one that exists).
+  static std::unique_ptr<TFileStream> Open(const std::string& path, Mode mode, std::string* error);
+  ~TFileStream() override;
+
+  std::int64_t Read(void* buffer, std::int64_t count) override;
+  std::int64_t Write(const void* buffer, std::int64_t count) override;
+  bool Seek(std::int64_t position) override;
+  std::int64_t Position() const override { return position_; }
+  std::int64_t Size() const override { return size_; }
+  bool Flush() override;
+
+ private:
+  TFileStream(std::FILE* file, std::string path, std::int64_t size)
+      : file_(file), path_(std::move(path)), size_(size) {}
+
+  std::FILE* file_;
+  std::string path_;
+  std::int64_t position_ = 0;
+  std::int64_t size_ = 0;
+  bool positioned_ = true;  // the C library's position is position_
+};
+
+// Bytes in memory.
+class TMemoryStream : public TStream {
+ public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+
+  std::int64_t Read(void* buffer, std::int64_t count) override;
+  std::int64_t Write(const void* buffer, std::int64_t count) override;
+  bool Seek(std::int64_t position) override;
+  std::int64_t Position() const override { return position_; }
+  std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+
+  const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::int64_t position_ = 0;
+};
+
+// A read-only window of `length` bytes from `offset` of another stream, which it owns: its
+// position 0 is the other stream's `offset`.
+class TStreamSection : public TStream {
+ public:
+  TStreamSection(std::unique_ptr<TStream> whole, std::int64_t offset, std::int64_t length);
+
+  std::int64_t Read(void* buffer, std::int64_t count) override;
+  std::int64_t Write(const void* buffer, std::int64_t count) override;
+  bool Seek(std::int64_t position) override;
+  std::int64_t Position() const override { return position_; }
+  std::int64_t Size() const override { return length_; }
+
+ private:
+  std::unique_ptr<TStream> whole_;
+  std::int64_t offset_;
+  std::int64_t length_;
+  std::int64_t position_ = 0;
+};
+
+}  // namespace quenbrel
