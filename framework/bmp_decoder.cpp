@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "framework/exception.h"
+#include "framework/limits.h"
 
 namespace quenbrel {
 namespace {
@@ -232,8 +233,10 @@ Layout ReadLayout(const Reader& in) {
   }
 
   if (layout.pixelOffset < headersEnd || layout.pixelOffset > in.Size()) Invalid();
+  if (layout.width == 0 || layout.height == 0) Invalid();
+  if (layout.width > limits::kMaxSkinSide || layout.height > limits::kMaxSkinSide) Invalid();
   if (static_cast<std::uint64_t>(layout.width) * static_cast<std::uint64_t>(layout.height) >
-      kMaxBmpPixels) {
+      limits::kMaxSkinPixels) {
     Invalid();
   }
 
@@ -395,7 +398,9 @@ DecodedBmp DecodeBmp(std::span<const std::uint8_t> file) {
     // paint is refused before its memory is allocated; the allowance covers small pictures
     // that are mostly skipped.
     const std::uint64_t streamBytes = file.size() - layout.pixelOffset;
-    if (pixelCount > 128 * streamBytes + (std::uint64_t{1} << 20)) Invalid();
+    if (pixelCount > limits::kMaxRlePixelsPerByte * streamBytes + limits::kMaxRleSkippedPixels) {
+      Invalid();
+    }
   }
 
   DecodedBmp result;

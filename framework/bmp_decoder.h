@@ -4,9 +4,10 @@
 // core header (12 bytes) and OS/2 v2 (16 or 64 bytes), the info header (40) with its 52- and
 // 56-byte extensions, V4 (108) and V5 (124). Anything else, and any file whose data does not hold
 // together, is refused with EInvalidGraphic ("Bitmap image is not valid") before pixel memory
-// is allocated: uncompressed rows must all be in the file, and an RLE picture may not have
-// more pixels than its stream can paint (255 per two bytes) beyond an allowance of 2^20 for
-// mostly skipped pictures. A width or height of 0 gives an empty picture.
+// is allocated: uncompressed rows must all be in the file, a picture must keep within the skin
+// limits of framework/limits.h (no side of 0, no side or pixel count beyond the largest skin),
+// and an RLE picture may not have more pixels than its stream can paint, beyond a small
+// allowance for mostly skipped pictures.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +25,6 @@ struct DecodedBmp {
   // 0; indices past the end of the colour table are black.
   std::vector<std::uint32_t> pixels;
 };
-
-// The most pixels a bitmap may have (8192 x 8192); larger claims are refused.
-inline constexpr std::uint64_t kMaxBmpPixels = std::uint64_t{1} << 26;
 
 DecodedBmp DecodeBmp(std::span<const std::uint8_t> file);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
@@ -10,9 +11,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/exception.h"
+#include "framework/limits.h"
 #include "tests/unit/bmp_fixtures.h"
 
 namespace quenbrel {
@@ -292,14 +295,45 @@ TEST(BmpDecoder, DamagedFixturesDecodeOrAreRefused) {
   }
 }
 
-TEST(BmpDecoder, ZeroSizedPictureIsEmpty) {
-  BmpHeader h;
-  h.width = 0;
-  h.height = 0;
-  const DecodedBmp decoded = DecodeBmp(MakeBmp(h, {}, {}));
-  EXPECT_EQ(decoded.width, 0);
-  EXPECT_EQ(decoded.height, 0);
-  EXPECT_TRUE(decoded.pixels.empty());
+// An RLE8 stream that paints `width` x `height` pixels of index 1 with full runs, row by row.
+std::vector<std::uint8_t> PaintedRle8(std::int32_t width, std::int32_t height) {
+  Bytes stream;
+  for (std::int32_t row = 0; row < height; ++row) {
+    for (std::int32_t left = width; left > 0; left -= 255) stream.U8(std::min(left, 255)).U8(1);
+    stream.U8(0).U8(row + 1 < height ? 0 : 1);  // end of line, or of the bitmap
+  }
+  return Rle(testing::kRle8, stream.data(), height, width);
+}
+
+// An RLE8 stream that paints the bottom row and skips the rest of the picture with deltas.
+std::vector<std::uint8_t> SkippedRle8(std::int32_t width, std::int32_t height) {
+  Bytes stream;
+  stream.U8(width).U8(1).U8(0).U8(0);
+  for (std::int32_t rows = height - 1; rows > 0; rows -= 255) {
+    stream.U8(0).U8(2).U8(0).U8(std::min(rows, 255));
+  }
+  stream.U8(0).U8(1);
+  return Rle(testing::kRle8, stream.data(), height, width);
+}
+
+TEST(BmpDecoder, ASideAtTheSkinLimitIsRead) {
+  const std::int32_t side = static_cast<std::int32_t>(limits::kMaxSkinSide);
+  for (const auto& [width, height] : {std::pair{side, 1}, std::pair{1, side}}) {
+    SCOPED_TRACE(::testing::Message() << width << "x" << height);
+    const DecodedBmp decoded = DecodeBmp(PaintedRle8(width, height));
+    EXPECT_EQ(decoded.width, width);
+    EXPECT_EQ(decoded.height, height);
+    EXPECT_EQ(decoded.pixels.back(), kOpaque | kRed);
+  }
+}
+
+// A fully painted stream needs about two bytes per 255 pixels; a picture mostly skipped may
+// still be a few times 2^16 pixels larger than that.
+TEST(BmpDecoder, ARleStreamMayLeaveAModestPictureMostlySkipped) {
+  const DecodedBmp decoded = DecodeBmp(SkippedRle8(200, 300));  // 60000 pixels from 18 bytes
+  ASSERT_EQ(decoded.pixels.size(), 60000u);
+  EXPECT_EQ(decoded.pixels.front(), kOpaque | kTeal);
+  EXPECT_EQ(decoded.pixels.back(), kOpaque | kRed);
 }
 
 struct RefuseCase {
@@ -373,6 +407,18 @@ std::vector<RefuseCase> RefuseCases() {
       {"StreamCutInLiteral", Rle(testing::kRle8, {0, 3, 1, 2})},
       {"StreamCutInDelta", Rle(testing::kRle8, {0, 2, 1})},
       {"StreamEndsBeforeLastRow", Rle(testing::kRle8, {3, 1, 0, 0})},
+      // A side of 0 is a damaged picture, not an empty one, however large the other side.
+      {"ZeroByZero", WithHeaderField(WithHeaderField(rgb24, kWidthField, 0), kHeightField, 0)},
+      {"ZeroWidthEnormousHeight",
+       WithHeaderField(WithHeaderField(rgb24, kWidthField, 0), kHeightField, 2'000'000'000)},
+      {"EnormousWidthZeroHeight",
+       WithHeaderField(WithHeaderField(rgb24, kWidthField, 2'000'000'000), kHeightField, 0)},
+      {"ZeroHeightRle", WithHeaderField(Rle(testing::kRle8, {0, 1}), kHeightField, 0)},
+      // Sides past the skin limit, even with few pixels and a stream that paints them all.
+      {"WiderThanASkin", PaintedRle8(static_cast<std::int32_t>(limits::kMaxSkinSide) + 1, 1)},
+      {"TallerThanASkin", PaintedRle8(1, static_cast<std::int32_t>(limits::kMaxSkinSide) + 1)},
+      // 100x7168 from a few hundred bytes: far more than a stream that size can paint.
+      {"RleAmplifiedPastTheBound", SkippedRle8(100, 7168)},
   };
 }
 
