@@ -42,10 +42,10 @@ struct LayoutInfo {
 };
 
 constexpr LayoutInfo kLayouts[] = {
-    {Layout::kPal1, "pal1", 1, 0, true},      {Layout::kPal4, "pal4", 4, 0, true},
-    {Layout::kPal8, "pal8", 8, 0, true},      {Layout::kRle4, "rle4", 4, 2, false},
-    {Layout::kRle8, "rle8", 8, 1, false},     {Layout::kRgb565, "rgb565", 16, 3, true},
-    {Layout::kRgb24, "rgb24", 24, 0, true},   {Layout::kRgb32, "rgb32", 32, 0, true},
+    {Layout::kPal1, "pal1", 1, 0, true},    {Layout::kPal4, "pal4", 4, 0, true},
+    {Layout::kPal8, "pal8", 8, 0, true},    {Layout::kRle4, "rle4", 4, 2, false},
+    {Layout::kRle8, "rle8", 8, 1, false},   {Layout::kRgb565, "rgb565", 16, 3, true},
+    {Layout::kRgb24, "rgb24", 24, 0, true}, {Layout::kRgb32, "rgb32", 32, 0, true},
 };
 
 class ByteWriter {
@@ -141,7 +141,8 @@ std::vector<std::uint8_t> MakeFile(const LayoutInfo& info, int width, int height
   for (std::uint32_t& colour : palette) colour = random.Next() & 0xFFFFFF;
 
   ByteWriter pixels;
-  const std::uint64_t stride = (static_cast<std::uint64_t>(width) * info.bitsPerPixel + 31) / 32 * 4;
+  const std::uint64_t stride =
+      (static_cast<std::uint64_t>(width) * info.bitsPerPixel + 31) / 32 * 4;
   for (int row = height - 1; row >= 0; --row) {  // bottom-up
     const std::uint8_t* line = indices.data() + static_cast<std::size_t>(row) * width;
     if (info.compression == 1 || info.compression == 2) {
@@ -253,8 +254,8 @@ void StbLoad(benchmark::State& state, LayoutInfo info, int width, int height, in
     int w = 0;
     int h = 0;
     int n = 0;
-    stbi_uc* pixels = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h,
-                                            &n, channels);
+    stbi_uc* pixels =
+        stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &n, channels);
     if (pixels == nullptr) {
       state.SkipWithError(stbi_failure_reason());
       break;

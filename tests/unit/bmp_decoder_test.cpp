@@ -10,6 +10,7 @@
 #include <iterator>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -269,6 +270,66 @@ TEST(BmpDecoder, DecodesEveryLayout) {
     EXPECT_EQ(decoded.height, 2);
     EXPECT_EQ(decoded.bitsPerPixel, c.bitsPerPixel);
     EXPECT_EQ(decoded.pixels, c.pixels);
+  }
+}
+
+// The blue, green, red rows the loader keeps hold the colours of the 32-bit pixels.
+::testing::AssertionResult BgrMatchesArgb(std::span<const std::uint8_t> file) {
+  const BmpReader reader(file);
+  const DecodedBmp decoded = DecodeBmp(file);
+  std::vector<std::uint8_t> bgr(decoded.pixels.size() * 3, 0xAB);
+  reader.DecodeBgr(bgr.data());
+  for (std::size_t i = 0; i < decoded.pixels.size(); ++i) {
+    const std::uint32_t rgb = static_cast<std::uint32_t>(bgr[i * 3 + 2]) << 16 |
+                              static_cast<std::uint32_t>(bgr[i * 3 + 1]) << 8 | bgr[i * 3];
+    if (rgb != (decoded.pixels[i] & 0xFFFFFF)) {
+      return ::testing::AssertionFailure()
+             << "pixel " << i << ": " << std::hex << rgb << " against " << decoded.pixels[i];
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(BmpDecoder, BgrRowsHoldTheColoursOfEveryLayout) {
+  for (const DecodeCase& c : DecodeCases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(BgrMatchesArgb(c.file));
+  }
+}
+
+// Indexed rows of every width up to a few bytes, so that whole source bytes, a partly used last
+// byte and rows of a single pixel all occur, in both output layouts.
+TEST(BmpDecoder, IndexedRowsOfEveryWidth) {
+  for (const std::uint32_t bits : {1u, 2u, 4u, 8u}) {
+    const std::uint32_t colours = 1u << std::min(bits, 4u);
+    std::vector<std::uint32_t> table;
+    for (std::uint32_t i = 0; i < colours; ++i) table.push_back(0x102030u * (i + 1) + i);
+    Bytes tableBytes;
+    for (std::uint32_t rgb : table) tableBytes.U8(rgb).U8(rgb >> 8).U8(rgb >> 16).U8(0);
+    for (std::int32_t width = 1; width <= 20; ++width) {
+      SCOPED_TRACE(::testing::Message() << bits << " bits, " << width << " wide");
+      auto index = [&](std::int32_t x, std::int32_t y) { return (x * 7 + y * 3) % colours; };
+      Bytes rows;  // bottom-up
+      const std::uint32_t stride = (width * bits + 31) / 32 * 4;
+      for (std::int32_t y = 1; y >= 0; --y) {
+        std::vector<std::uint8_t> row(stride, 0);
+        for (std::int32_t x = 0; x < width; ++x) {
+          const std::uint32_t bit = x * bits;
+          row[bit / 8] |= static_cast<std::uint8_t>(index(x, y) << (8 - bits - bit % 8));
+        }
+        rows.Append(row);
+      }
+      BmpHeader h;
+      h.width = width;
+      h.bitsPerPixel = bits;
+      const std::vector<std::uint8_t> file = MakeBmp(h, tableBytes.data(), rows.data());
+      std::vector<std::uint32_t> expected;
+      for (std::int32_t y = 0; y < 2; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) expected.push_back(kOpaque | table[index(x, y)]);
+      }
+      EXPECT_EQ(DecodeBmp(file).pixels, expected);
+      EXPECT_TRUE(BgrMatchesArgb(file));
+    }
   }
 }
 
@@ -600,6 +661,7 @@ TEST_P(BmpSuite, DecodesAsListed) {
       if (!decoded) return;
       break;
   }
+  EXPECT_TRUE(BgrMatchesArgb(ReadFile(path)));
   if (c.reference == nullptr) return;
   const DecodedBmp reference = DecodeBmp(ReadFile(SuiteDir() / c.reference));
   EXPECT_TRUE(SamePicture(*decoded, reference, c.tolerance)) << "against " << c.reference;
