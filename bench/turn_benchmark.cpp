@@ -1,7 +1,8 @@
 // The quarter turn of the vertical slider's skins, on a 4096x4096 24-bit picture and on the
 // built-in track's size (100x28), side by side with copies of the same bytes: into memory
-// already allocated (memcpy) and into a fresh allocation (malloc_memcpy), as the turn makes
-// its picture in a fresh allocation too.
+// already allocated (memcpy) and into a fresh allocation (malloc_memcpy). quenbrel_turn is
+// RotateQuarterTurn, which makes its picture in fresh memory; quenbrel_turn_rows the turn of
+// the rows alone, into memory already allocated, as memcpy copies.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "app/skins.h"
 #include "framework/bitmap.h"
+#include "framework/quarter_turn.h"
 
 namespace quenbrel {
 namespace {
@@ -40,6 +42,23 @@ void Turn(benchmark::State& state, int width, int height) {
   for (auto _ : state) {
     RotateQuarterTurn(bitmap);
     benchmark::DoNotOptimize(bitmap.ScanLine(0));
+  }
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * PictureBytes(width, height)));
+}
+
+// The turn's own work, into rows already allocated and touched, as memcpy copies.
+void TurnRows(benchmark::State& state, int width, int height) {
+  const TBitmap bitmap = Picture(width, height);
+  TBitmap turned = Picture(height, width);
+  std::vector<const std::uint8_t*> sourceRows;
+  for (int y = 0; y < height; ++y) sourceRows.push_back(bitmap.ScanLine(y));
+  std::vector<std::uint8_t*> targetRows;
+  for (int y = 0; y < width; ++y) targetRows.push_back(turned.ScanLine(y));
+  for (auto _ : state) {
+    TurnRowsQuarterAnticlockwise(sourceRows, targetRows, width);
+    benchmark::DoNotOptimize(targetRows[0]);
+    benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(
       static_cast<std::int64_t>(state.iterations() * PictureBytes(width, height)));
@@ -76,7 +95,10 @@ const bool kRegistered = [] {
     const std::string prefix =
         "QuarterTurn/rgb24/" + std::to_string(width) + "x" + std::to_string(height) + "/";
     const std::pair<const char*, void (*)(benchmark::State&, int, int)> cases[] = {
-        {"quenbrel_turn", Turn}, {"memcpy", Memcpy}, {"malloc_memcpy", MallocMemcpy}};
+        {"quenbrel_turn", Turn},
+        {"quenbrel_turn_rows", TurnRows},
+        {"memcpy", Memcpy},
+        {"malloc_memcpy", MallocMemcpy}};
     for (const auto& [what, function] : cases) {
       auto* b = benchmark::RegisterBenchmark((prefix + what).c_str(), function, width, height);
       b->Unit(width > 1000 ? benchmark::kMillisecond : benchmark::kMicrosecond);

@@ -83,6 +83,9 @@ class TBitmap {
   void Draw(int x, int y, const TBitmap& src);
 
  private:
+  // Builds its picture in rows that are written whole (framework/quarter_turn.h).
+  friend void TurnQuarterAnticlockwise(TBitmap& bitmap);
+
   int width_ = 0;
   int height_ = 0;
   TPixelFormat pixelFormat_ = TPixelFormat::pfDevice;

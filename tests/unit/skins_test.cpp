@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bmp_fixtures.h"
@@ -154,6 +155,30 @@ TEST(RotateQuarterTurn, TurnsAnticlockwise) {
       EXPECT_EQ(bitmap.Pixel(x, y), expected[y * 2 + x]) << x << ", " << y;
   }
   EXPECT_EQ(bitmap.PixelFormat(), TPixelFormat::pf24bit);
+}
+
+// Larger than the turn's tiles in both directions and no multiple of them, with no two pixels
+// alike, so that every pixel must land on its own place.
+TEST(RotateQuarterTurn, EveryPixelOfAPictureOfManyTilesLandsWhereItBelongs) {
+  for (const auto& [width, height] : {std::pair{259, 131}, std::pair{1, 300}, std::pair{300, 1}}) {
+    SCOPED_TRACE(::testing::Message() << width << "x" << height);
+    TBitmap original;
+    original.SetSize(width, height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        original.SetPixel(x, y, static_cast<std::uint32_t>(y * width + x) * 2654435761u >> 8);
+      }
+    }
+    TBitmap turned = original;
+    RotateQuarterTurn(turned);
+    ASSERT_EQ(turned.Width(), height);
+    ASSERT_EQ(turned.Height(), width);
+    for (int i = 0; i < height; ++i) {
+      for (int j = 0; j < width; ++j) {
+        ASSERT_EQ(turned.Pixel(i, width - 1 - j), original.Pixel(j, i)) << j << ", " << i;
+      }
+    }
+  }
 }
 
 TEST(RotateQuarterTurn, An8BitAndA24BitFileOfTheSameColoursTurnAlike) {
