@@ -193,32 +193,58 @@ void ExpandWideMasked(const std::uint8_t* src, std::uint8_t* dst, std::uint64_t 
   }
 }
 
-// Blue, green, red bytes.
+void StoreLe32(std::uint8_t* p, std::uint32_t v) {
+  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                 static_cast<std::uint8_t>(v >> 16),
+                                 static_cast<std::uint8_t>(v >> 24)};
+  std::memcpy(p, bytes, 4);
+}
+
+// Blue, green, red bytes. Four pixels are three little-endian words.
 template <class Out>
 void Expand24(const std::uint8_t* src, std::uint8_t* dst, std::uint64_t width) {
   if constexpr (std::is_same_v<Out, BgrOut>) {
     std::memcpy(dst, src, width * 3);
   } else {
-    // The last pixel may end the file: it is read byte by byte.
-    for (std::uint64_t x = 1; x < width; ++x, src += 3, dst += Out::kBytes) {
-      Out::Store(dst, kOpaqueBlack | LoadLe32(src));
+    std::uint64_t x = 0;
+    for (; x + 4 <= width; x += 4, src += 12, dst += 4 * Out::kBytes) {
+      const std::uint32_t w0 = LoadLe32(src);
+      const std::uint32_t w1 = LoadLe32(src + 4);
+      const std::uint32_t w2 = LoadLe32(src + 8);
+      Out::Store(dst, kOpaqueBlack | w0);
+      Out::Store(dst + 4, kOpaqueBlack | w0 >> 24 | w1 << 8);
+      Out::Store(dst + 8, kOpaqueBlack | w1 >> 16 | w2 << 16);
+      Out::Store(dst + 12, kOpaqueBlack | w2 >> 8);
     }
-    Out::Store(dst, kOpaqueBlack | static_cast<std::uint32_t>(src[2]) << 16 |
-                        static_cast<std::uint32_t>(src[1]) << 8 | src[0]);
+    for (; x < width; ++x, src += 3, dst += Out::kBytes) {
+      Out::Store(dst, kOpaqueBlack | static_cast<std::uint32_t>(src[2]) << 16 |
+                          static_cast<std::uint32_t>(src[1]) << 8 | src[0]);
+    }
   }
 }
 
-// Blue, green, red and a spare byte, or alpha when the file says so.
+// Blue, green, red and a spare byte, or alpha when the file says so. Into 3-byte pixels, four
+// pixels become three little-endian words.
 template <class Out, bool kAlpha>
 void Expand32(const std::uint8_t* src, std::uint8_t* dst, std::uint64_t width) {
-  auto argb = [](const std::uint8_t* p) {
-    const std::uint32_t v = LoadLe32(p);
-    return kAlpha ? v : (v | kOpaqueBlack);
-  };
-  for (std::uint64_t x = 1; x < width; ++x, src += 4, dst += Out::kBytes) {
-    Out::StoreWide(dst, argb(src));
+  std::uint64_t x = 0;
+  if constexpr (std::is_same_v<Out, BgrOut>) {
+    for (; x + 4 <= width; x += 4, src += 16, dst += 12) {
+      const std::uint32_t p0 = LoadLe32(src) & 0xFFFFFF;
+      const std::uint32_t p1 = LoadLe32(src + 4) & 0xFFFFFF;
+      const std::uint32_t p2 = LoadLe32(src + 8) & 0xFFFFFF;
+      const std::uint32_t p3 = LoadLe32(src + 12) & 0xFFFFFF;
+      StoreLe32(dst, p0 | p1 << 24);
+      StoreLe32(dst + 4, p1 >> 8 | p2 << 16);
+      StoreLe32(dst + 8, p2 >> 16 | p3 << 8);
+    }
+    for (; x < width; ++x, src += 4, dst += 3) std::memcpy(dst, src, 3);
+  } else {
+    for (; x < width; ++x, src += 4, dst += 4) {
+      const std::uint32_t v = LoadLe32(src);
+      Out::Store(dst, kAlpha ? v : (v | kOpaqueBlack));
+    }
   }
-  Out::Store(dst, argb(src));
 }
 
 bool IsPlain32(const std::array<std::uint32_t, 4>& masks) {
