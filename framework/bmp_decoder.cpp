@@ -140,7 +140,6 @@ struct ChannelTable {
   std::uint8_t Scale(std::uint64_t v) const {
     return static_cast<std::uint8_t>((v * 255 * 2 + max) / (2 * std::uint64_t{max}));
   }
-  std::uint32_t Lookup(std::uint32_t pixel) const { return scale[pixel >> shift & max]; }
   std::uint32_t Compute(std::uint32_t pixel) const {
     if (max == 0) return scale[0];
     return Scale(pixel >> shift & max);
@@ -165,16 +164,23 @@ std::uint32_t LoadPixel(const std::uint8_t* p) {
   }
 }
 
+// The tables, shifts and masks are copied into locals first: stores through the output bytes
+// could otherwise alias them, and every pixel would read them again.
 template <class Out, unsigned kSourceBytes>
 void ExpandMasked(const std::uint8_t* src, std::uint8_t* dst, std::uint64_t width,
                   const MaskTables& t) {
-  const ChannelTable& r = t.red;
-  const ChannelTable& g = t.green;
-  const ChannelTable& b = t.blue;
-  const ChannelTable& a = t.alpha;
+  const std::uint8_t* const rScale = t.red.scale.data();
+  const std::uint8_t* const gScale = t.green.scale.data();
+  const std::uint8_t* const bScale = t.blue.scale.data();
+  const std::uint8_t* const aScale = t.alpha.scale.data();
+  const unsigned rShift = t.red.shift, gShift = t.green.shift, bShift = t.blue.shift,
+                 aShift = t.alpha.shift;
+  const std::uint32_t rMax = t.red.max, gMax = t.green.max, bMax = t.blue.max, aMax = t.alpha.max;
   auto argb = [&](const std::uint8_t* p) {
     const std::uint32_t v = LoadPixel<kSourceBytes>(p);
-    return a.Lookup(v) << 24 | r.Lookup(v) << 16 | g.Lookup(v) << 8 | b.Lookup(v);
+    return std::uint32_t{aScale[v >> aShift & aMax]} << 24 |
+           std::uint32_t{rScale[v >> rShift & rMax]} << 16 |
+           std::uint32_t{gScale[v >> gShift & gMax]} << 8 | bScale[v >> bShift & bMax];
   };
   for (std::uint64_t x = 1; x < width; ++x, src += kSourceBytes, dst += Out::kBytes) {
     Out::StoreWide(dst, argb(src));
