@@ -292,7 +292,9 @@ void MallocMemcpy(benchmark::State& state, LayoutInfo info, int width, int heigh
 
 const bool kRegistered = [] {
   const std::pair<int, int> sizes[] = {{4096, 4096}, {100, 28}};
-  for (const auto& [width, height] : sizes) {
+  for (const auto& size : sizes) {
+    const int width = size.first;  // named, not bound: lambdas below capture them
+    const int height = size.second;
     for (const LayoutInfo& info : kLayouts) {
       const std::string prefix = "BmpDecode/" + std::string(info.name) + "/" +
                                  std::to_string(width) + "x" + std::to_string(height) + "/";

@@ -2,8 +2,8 @@
 // the output pick one loop before the first row; inside a row there is no call and no test of
 // the format per pixel: colour-table layouts look each source byte up in a table of the pixels
 // it holds, already in output bytes; mask layouts look each channel up in a table of its 8-bit
-// values; 24 and 32 bits are copied. Stores of 3-byte pixels are 4 bytes wide where the next
-// pixel overwrites the fourth, exact for a row's last.
+// values; 24 and 32 bits are shifted four pixels at a time. Stores of 3-byte pixels are 4 bytes
+// wide where the next pixel overwrites the fourth, exact for a row's last.
 #include "framework/bmp_decoder.h"
 
 #include <algorithm>
