@@ -274,11 +274,31 @@ TEST(BmpDecoder, DecodesEveryLayout) {
 }
 
 // The blue, green, red rows the loader keeps hold the colours of the 32-bit pixels.
+// A file whose headers are refused throws; one whose pixels are refused must be refused in
+// both layouts.
 ::testing::AssertionResult BgrMatchesArgb(std::span<const std::uint8_t> file) {
   const BmpReader reader(file);
-  const DecodedBmp decoded = DecodeBmp(file);
-  std::vector<std::uint8_t> bgr(decoded.pixels.size() * 3, 0xAB);
-  reader.DecodeBgr(bgr.data());
+  std::vector<std::uint8_t> bgr(
+      static_cast<std::size_t>(reader.Width()) * static_cast<std::size_t>(reader.Height()) * 3,
+      0xAB);
+  DecodedBmp decoded;
+  bool argbRefused = false;
+  bool bgrRefused = false;
+  try {
+    decoded = DecodeBmp(file);
+  } catch (const EInvalidGraphic&) {
+    argbRefused = true;
+  }
+  try {
+    reader.DecodeBgr(bgr.data());
+  } catch (const EInvalidGraphic&) {
+    bgrRefused = true;
+  }
+  if (argbRefused != bgrRefused) {
+    return ::testing::AssertionFailure()
+           << (argbRefused ? "only 32-bit" : "only 24-bit") << " pixels refused";
+  }
+  if (argbRefused) return ::testing::AssertionSuccess();
   for (std::size_t i = 0; i < decoded.pixels.size(); ++i) {
     const std::uint32_t rgb = static_cast<std::uint32_t>(bgr[i * 3 + 2]) << 16 |
                               static_cast<std::uint32_t>(bgr[i * 3 + 1]) << 8 | bgr[i * 3];
@@ -333,8 +353,8 @@ TEST(BmpDecoder, IndexedRowsOfEveryWidth) {
   }
 }
 
-// Every prefix of every fixture, and every fixture with any one header byte set to 0xFF,
-// decodes or is refused with the bitmap error; the sanitizer build checks the reads.
+// Every prefix of every fixture, and every fixture with any one byte set to 0xFF, decodes into
+// both layouts or is refused with the bitmap error; the sanitizer build checks the reads.
 TEST(BmpDecoder, DamagedFixturesDecodeOrAreRefused) {
   for (const DecodeCase& c : DecodeCases()) {
     SCOPED_TRACE(c.name);
@@ -348,7 +368,7 @@ TEST(BmpDecoder, DamagedFixturesDecodeOrAreRefused) {
     }
     for (const auto& file : damaged) {
       try {
-        (void)DecodeBmp(file);
+        EXPECT_TRUE(BgrMatchesArgb(file));  // both outputs, read or refused alike
       } catch (const EInvalidGraphic& e) {
         EXPECT_STREQ(e.what(), "Bitmap image is not valid");
       }
