@@ -1,9 +1,9 @@
 #include "app/skins.h"
 
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "framework/quarter_turn.h"
 #include "resources/builtin_skins.h"
 
 namespace quenbrel {
@@ -32,25 +32,7 @@ void LoadSkins(SkinBitmaps& skins, const std::string& folder) {
   LoadSkin(skins.SliderBitmap, folder + kSliderSkinFileName, kKnobSkinResource);
 }
 
-void RotateQuarterTurn(TBitmap& bitmap) {
-  bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-  const int width = bitmap.Width();
-  const int height = bitmap.Height();
-  TBitmap turned;
-  turned.SetPixelFormat(TPixelFormat::pf24bit);
-  turned.SetWidth(height);
-  turned.SetHeight(width);
-  for (int i = 0; i < height; ++i) {
-    const std::uint8_t* source = bitmap.ScanLine(i);
-    for (int j = 0; j < width; ++j) {
-      std::uint8_t* target = turned.ScanLine(width - 1 - j) + static_cast<std::size_t>(i) * 3;
-      std::memcpy(target, source + static_cast<std::size_t>(j) * 3, 3);
-    }
-  }
-  bitmap.SetWidth(turned.Width());
-  bitmap.SetHeight(turned.Height());
-  bitmap.Draw(0, 0, turned);
-}
+void RotateQuarterTurn(TBitmap& bitmap) { TurnQuarterAnticlockwise(bitmap); }
 
 void RotateSkins(SkinBitmaps& skins) {
   // Both are converted first, then each is turned.

@@ -87,7 +87,7 @@ void TBitmap::SetSize(int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == width_ && height == height_) return;
-  std::vector<std::uint8_t> resized(
+  PixelBytes resized(
       static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kBytesPerPixel, 0);
   const int keepWidth = std::min(width, width_);
   const int keepHeight = std::min(height, height_);
@@ -104,18 +104,15 @@ void TBitmap::SetSize(int width, int height) {
 void TBitmap::LoadFromFile(const std::string& path) { LoadFromBytes(ReadWholeFile(path)); }
 
 void TBitmap::LoadFromBytes(std::span<const std::uint8_t> file) {
-  const DecodedBmp decoded = DecodeBmp(file);
-  std::vector<std::uint8_t> bgr(decoded.pixels.size() * kBytesPerPixel);
-  for (std::size_t i = 0; i < decoded.pixels.size(); ++i) {
-    const std::uint32_t argb = decoded.pixels[i];
-    bgr[i * 3] = static_cast<std::uint8_t>(argb);
-    bgr[i * 3 + 1] = static_cast<std::uint8_t>(argb >> 8);
-    bgr[i * 3 + 2] = static_cast<std::uint8_t>(argb >> 16);
-  }
+  const BmpReader reader(file);
+  // Every byte is written by the decoder, so the rows are not cleared first.
+  PixelBytes bgr(static_cast<std::size_t>(reader.Width()) *
+                 static_cast<std::size_t>(reader.Height()) * kBytesPerPixel);
+  reader.DecodeBgr(bgr.data());
   bgr_ = std::move(bgr);
-  width_ = decoded.width;
-  height_ = decoded.height;
-  pixelFormat_ = FormatForDepth(decoded.bitsPerPixel);
+  width_ = reader.Width();
+  height_ = reader.Height();
+  pixelFormat_ = FormatForDepth(reader.BitsPerPixel());
 }
 
 std::uint8_t* TBitmap::ScanLine(int y) {

@@ -1,413 +1,446 @@
-// A BMP file is a 14-byte file header, an info header of one of several sizes, optional colour
-// masks, an optional colour table and the pixel rows. Everything is validated against the
-// file's length before any pixel memory is allocated, and every read is bounds-checked, so a
-// damaged or hostile file ends in EInvalidGraphic and never in an out-of-bounds access.
+// Pixel expansion, row by row, straight into the caller's layout. The layout of the file and of
+// the output pick one loop before the first row; inside a row there is no call and no test of
+// the format per pixel: colour-table layouts look each source byte up in a table of the pixels
+// it holds, already in output bytes; mask layouts look each channel up in a table of its 8-bit
+// values; 24 and 32 bits are shifted four pixels at a time. Stores of 3-byte pixels are 4 bytes
+// wide where the next pixel overwrites the fourth, exact for a row's last.
 #include "framework/bmp_decoder.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <vector>
 
-#include "framework/exception.h"
+#include "framework/pixel_memory.h"
 
 namespace quenbrel {
 namespace {
 
-[[noreturn]] void Invalid() { throw EInvalidGraphic("Bitmap image is not valid"); }
-
-constexpr std::uint64_t kFileHeaderSize = 14;
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
 
-// Compression codes of the info header. OS/2 v2 headers give 3 and 4 other meanings.
-constexpr std::uint32_t kBiRgb = 0;
-constexpr std::uint32_t kBiRle8 = 1;
-constexpr std::uint32_t kBiRle4 = 2;
-constexpr std::uint32_t kBiBitFields = 3;
-constexpr std::uint32_t kBiAlphaBitFields = 6;
+std::uint32_t LoadLe32(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  if constexpr (std::endian::native == std::endian::big) {
+    v = (v >> 24) | (v >> 8 & 0xFF00) | (v << 8 & 0xFF0000) | (v << 24);
+  }
+  return v;
+}
 
-// Bounds-checked little-endian reads.
-class Reader {
+// The two output layouts. Store writes one pixel's bytes; StoreWide may write up to 4 bytes,
+// the last ones belonging to the next pixel.
+struct ArgbOut {
+  static constexpr std::size_t kBytes = 4;
+  static void Store(std::uint8_t* p, std::uint32_t argb) { std::memcpy(p, &argb, 4); }
+  static void StoreWide(std::uint8_t* p, std::uint32_t argb) { Store(p, argb); }
+};
+
+struct BgrOut {
+  static constexpr std::size_t kBytes = 3;
+  static void Store(std::uint8_t* p, std::uint32_t argb) {
+    p[0] = static_cast<std::uint8_t>(argb);
+    p[1] = static_cast<std::uint8_t>(argb >> 8);
+    p[2] = static_cast<std::uint8_t>(argb >> 16);
+  }
+  static void StoreWide(std::uint8_t* p, std::uint32_t argb) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(p, &argb, 4);
+    } else {
+      Store(p, argb);
+    }
+  }
+};
+
+using Colours = std::array<std::uint32_t, 256>;
+
+// The colour of every index a pixel can hold: indices past the table are black.
+Colours AllColours(const BmpLayout& layout) {
+  Colours colours;
+  colours.fill(kOpaqueBlack);
+  std::copy_n(layout.palette.begin(), std::min<std::size_t>(layout.palette.size(), 256),
+              colours.begin());
+  return colours;
+}
+
+// For each byte value, the kPixels pixels of 8 / kPixels bits it holds (the first in the high
+// bits), as output bytes. Entries are padded to 4 bytes so that all but the last group of a row
+// are copied with one wide move.
+template <class Out, unsigned kPixels>
+class GroupTable {
  public:
-  explicit Reader(std::span<const std::uint8_t> data) : data_(data) {}
+  static constexpr std::size_t kUnit = kPixels * Out::kBytes;
+  static constexpr std::size_t kStride = (kUnit + 3) / 4 * 4;
 
-  std::uint64_t Size() const { return data_.size(); }
-  void Need(std::uint64_t offset, std::uint64_t length) const {
-    if (offset > data_.size() || length > data_.size() - offset) Invalid();
-  }
-  std::uint32_t U8(std::uint64_t offset) const {
-    Need(offset, 1);
-    return data_[offset];
-  }
-  std::uint32_t U16(std::uint64_t offset) const {
-    Need(offset, 2);
-    return static_cast<std::uint32_t>(data_[offset]) | static_cast<std::uint32_t>(data_[offset + 1])
-                                                           << 8;
-  }
-  std::uint32_t U32(std::uint64_t offset) const {
-    Need(offset, 4);
-    return static_cast<std::uint32_t>(data_[offset]) |
-           static_cast<std::uint32_t>(data_[offset + 1]) << 8 |
-           static_cast<std::uint32_t>(data_[offset + 2]) << 16 |
-           static_cast<std::uint32_t>(data_[offset + 3]) << 24;
-  }
-  std::int64_t S32(std::uint64_t offset) const {
-    return static_cast<std::int32_t>(U32(offset));  // two's complement conversion (C++20)
-  }
-
- private:
-  std::span<const std::uint8_t> data_;
-};
-
-// One colour channel given by a contiguous bit mask, scaled to 8 bits by rounding
-// v * 255 / (2^n - 1).
-class Channel {
- public:
-  Channel() = default;
-  explicit Channel(std::uint32_t mask) : mask_(mask) {
-    if (mask == 0) return;
-    shift_ = static_cast<unsigned>(std::countr_zero(mask));
-    const std::uint32_t bits = mask >> shift_;
-    if ((bits & (bits + 1)) != 0) Invalid();  // mask with a gap
-    max_ = bits;
-  }
-  bool Present() const { return mask_ != 0; }
-  std::uint32_t Scale(std::uint32_t pixel) const {
-    if (max_ == 0) return 0;
-    const std::uint64_t v = (pixel & mask_) >> shift_;
-    return static_cast<std::uint32_t>((v * 255 * 2 + max_) / (2 * max_));
-  }
-
- private:
-  std::uint32_t mask_ = 0;
-  unsigned shift_ = 0;
-  std::uint64_t max_ = 0;
-};
-
-struct ChannelMasks {
-  Channel red, green, blue, alpha;
-
-  std::uint32_t Argb(std::uint32_t pixel) const {
-    const std::uint32_t a = alpha.Present() ? alpha.Scale(pixel) : 255;
-    return a << 24 | red.Scale(pixel) << 16 | green.Scale(pixel) << 8 | blue.Scale(pixel);
-  }
-};
-
-enum class Coding { kRgb, kRle8, kRle4, kBitFields };
-
-// What the headers say, validated against the file.
-struct Layout {
-  std::int64_t width = 0;
-  std::int64_t height = 0;  // always >= 0; topDown tells the row order
-  bool topDown = false;
-  unsigned bitsPerPixel = 0;
-  Coding coding = Coding::kRgb;
-  ChannelMasks masks;
-  std::vector<std::uint32_t> palette;  // 0xAARRGGBB, opaque
-  std::uint64_t pixelOffset = 0;
-};
-
-bool IsKnownHeaderSize(std::uint32_t size) {
-  switch (size) {
-    case 12:   // OS/2 v1 core header
-    case 16:   // OS/2 v2 header cut after the bit count
-    case 40:   // info header
-    case 52:   // info header with colour masks
-    case 56:   // info header with colour and alpha masks
-    case 64:   // OS/2 v2 header
-    case 108:  // V4
-    case 124:  // V5
-      return true;
-    default:
-      return false;
-  }
-}
-
-ChannelMasks DefaultMasks(unsigned bitsPerPixel) {
-  ChannelMasks masks;
-  if (bitsPerPixel == 16) {  // 5-5-5, top bit unused
-    masks.red = Channel(0x7C00);
-    masks.green = Channel(0x03E0);
-    masks.blue = Channel(0x001F);
-  } else {
-    masks.red = Channel(0x00FF0000);
-    masks.green = Channel(0x0000FF00);
-    masks.blue = Channel(0x000000FF);
-  }
-  return masks;
-}
-
-Layout ReadLayout(const Reader& in) {
-  if (in.U8(0) != 'B' || in.U8(1) != 'M') Invalid();
-  // The file-size and reserved fields of the file header are not trusted: writers fill them
-  // inconsistently, and the actual length of the data is what bounds every read.
-  Layout layout;
-  layout.pixelOffset = in.U32(10);
-  const std::uint32_t headerSize = in.U32(kFileHeaderSize);
-  if (!IsKnownHeaderSize(headerSize)) Invalid();
-  in.Need(kFileHeaderSize, headerSize);
-  const std::uint64_t h = kFileHeaderSize;  // start of the info header
-
-  const bool core = headerSize == 12;
-  const bool os2v2 = headerSize == 16 || headerSize == 64;
-  std::uint32_t planes = 0;
-  std::uint32_t compression = kBiRgb;
-  std::uint32_t coloursUsed = 0;
-  if (core) {
-    layout.width = in.U16(h + 4);
-    layout.height = in.U16(h + 6);
-    planes = in.U16(h + 8);
-    layout.bitsPerPixel = in.U16(h + 10);
-  } else {
-    layout.width = in.S32(h + 4);
-    layout.height = in.S32(h + 8);
-    planes = in.U16(h + 12);
-    layout.bitsPerPixel = in.U16(h + 14);
-    if (headerSize >= 40) {
-      compression = in.U32(h + 16);
-      coloursUsed = in.U32(h + 32);
-    }
-  }
-  if (planes != 1) Invalid();
-  if (layout.width < 0) Invalid();
-  if (layout.height < 0) {
-    layout.topDown = true;
-    layout.height = -layout.height;  // 64-bit: -INT32_MIN is representable
-    if (layout.height > INT32_MAX) Invalid();
-  }
-
-  // Masks of a 40-byte header follow it; larger headers hold them.
-  std::uint64_t headersEnd = h + headerSize;
-  switch (compression) {
-    case kBiRgb:
-      layout.coding = Coding::kRgb;
-      break;
-    case kBiRle8:
-      layout.coding = Coding::kRle8;
-      break;
-    case kBiRle4:
-      layout.coding = Coding::kRle4;
-      break;
-    case kBiBitFields:
-    case kBiAlphaBitFields: {
-      if (os2v2) Invalid();  // there 3 is Huffman 1D coding, which this does not read
-      layout.coding = Coding::kBitFields;
-      // The alpha mask is in headers of 56 bytes and more, or follows a 40-byte header as a
-      // fourth mask with BI_ALPHABITFIELDS; a 52-byte header has none.
-      const bool withAlpha =
-          headerSize >= 56 || (headerSize == 40 && compression == kBiAlphaBitFields);
-      const std::uint64_t maskStart = h + 40;
-      if (headerSize == 40) headersEnd += withAlpha ? 16 : 12;
-      layout.masks.red = Channel(in.U32(maskStart));
-      layout.masks.green = Channel(in.U32(maskStart + 4));
-      layout.masks.blue = Channel(in.U32(maskStart + 8));
-      if (withAlpha) layout.masks.alpha = Channel(in.U32(maskStart + 12));
-      break;
-    }
-    default:  // JPEG, PNG, OS/2 RLE24 and unknown codes
-      Invalid();
-  }
-
-  const unsigned bpp = layout.bitsPerPixel;
-  switch (layout.coding) {
-    case Coding::kRgb:
-      if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
-        Invalid();
-      }
-      if (bpp == 16 || bpp == 32) layout.masks = DefaultMasks(bpp);
-      break;
-    case Coding::kRle8:
-      if (bpp != 8) Invalid();
-      break;
-    case Coding::kRle4:
-      if (bpp != 4) Invalid();
-      break;
-    case Coding::kBitFields:
-      if (bpp != 16 && bpp != 32) Invalid();
-      break;
-  }
-  // Run-length streams are written bottom-up only.
-  if (layout.topDown && layout.coding != Coding::kRgb && layout.coding != Coding::kBitFields) {
-    Invalid();
-  }
-
-  if (layout.pixelOffset < headersEnd || layout.pixelOffset > in.Size()) Invalid();
-  if (static_cast<std::uint64_t>(layout.width) * static_cast<std::uint64_t>(layout.height) >
-      kMaxBmpPixels) {
-    Invalid();
-  }
-
-  if (bpp <= 8) {
-    const std::uint64_t entrySize = core ? 3 : 4;
-    const std::uint64_t maxEntries = std::uint64_t{1} << bpp;
-    std::uint64_t entries = coloursUsed != 0 ? coloursUsed : maxEntries;
-    entries = std::min(entries, maxEntries);
-    // A table may be shorter than its declared size (headers without a count, writers that
-    // save only the colours used): it ends where the pixels begin.
-    entries = std::min(entries, (layout.pixelOffset - headersEnd) / entrySize);
-    if (entries == 0) Invalid();
-    layout.palette.reserve(entries);
-    for (std::uint64_t i = 0; i < entries; ++i) {
-      const std::uint64_t at = headersEnd + i * entrySize;
-      layout.palette.push_back(kOpaqueBlack | in.U8(at + 2) << 16 | in.U8(at + 1) << 8 | in.U8(at));
-    }
-  }
-  return layout;
-}
-
-std::uint32_t PaletteColour(const Layout& layout, std::uint32_t index) {
-  return index < layout.palette.size() ? layout.palette[index] : kOpaqueBlack;
-}
-
-std::uint64_t RowStride(const Layout& layout) {
-  return (static_cast<std::uint64_t>(layout.width) * layout.bitsPerPixel + 31) / 32 * 4;
-}
-
-// Uncompressed rows must all be in the file; the last row's padding may be missing.
-bool PixelDataFits(const Layout& layout, std::uint64_t fileSize) {
-  const auto width = static_cast<std::uint64_t>(layout.width);
-  const auto height = static_cast<std::uint64_t>(layout.height);
-  if (width == 0 || height == 0) return true;
-  const std::uint64_t needed =
-      RowStride(layout) * (height - 1) + (width * layout.bitsPerPixel + 7) / 8;
-  return needed <= fileSize - layout.pixelOffset;
-}
-
-void DecodeUncompressed(const Layout& layout, std::span<const std::uint8_t> file,
-                        std::vector<std::uint32_t>& out) {
-  const auto width = static_cast<std::uint64_t>(layout.width);
-  const auto height = static_cast<std::uint64_t>(layout.height);
-  if (width == 0 || height == 0) return;
-  const unsigned bpp = layout.bitsPerPixel;
-  const std::uint64_t stride = RowStride(layout);
-  for (std::uint64_t row = 0; row < height; ++row) {
-    const std::uint8_t* src = file.data() + layout.pixelOffset + row * stride;
-    std::uint32_t* dst = out.data() + (layout.topDown ? row : height - 1 - row) * width;
-    for (std::uint64_t x = 0; x < width; ++x) {
-      switch (bpp) {
-        case 1:
-        case 2:
-        case 4:
-        case 8: {
-          const std::uint64_t bit = x * bpp;
-          const unsigned shift = 8 - bpp - static_cast<unsigned>(bit % 8);
-          const std::uint32_t index = (src[bit / 8] >> shift) & ((1u << bpp) - 1);
-          dst[x] = PaletteColour(layout, index);
-          break;
-        }
-        case 16: {
-          const std::uint8_t* p = src + x * 2;
-          dst[x] = layout.masks.Argb(static_cast<std::uint32_t>(p[0]) |
-                                     static_cast<std::uint32_t>(p[1]) << 8);
-          break;
-        }
-        case 24: {
-          const std::uint8_t* p = src + x * 3;
-          dst[x] = kOpaqueBlack | static_cast<std::uint32_t>(p[2]) << 16 |
-                   static_cast<std::uint32_t>(p[1]) << 8 | p[0];
-          break;
-        }
-        default: {  // 32
-          const std::uint8_t* p = src + x * 4;
-          dst[x] = layout.masks.Argb(
-              static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-              static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
-          break;
-        }
+  explicit GroupTable(const Colours& colours) {
+    constexpr unsigned kBits = 8 / kPixels;
+    constexpr unsigned kIndexMask = (1u << kBits) - 1;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      for (unsigned k = 0; k < kPixels; ++k) {
+        const unsigned index = byte >> (8 - kBits * (k + 1)) & kIndexMask;
+        Out::Store(&bytes_[byte * kStride + k * Out::kBytes], colours[index]);
       }
     }
+  }
+  const std::uint8_t* Entry(std::uint8_t byte) const { return &bytes_[byte * kStride]; }
+
+ private:
+  std::array<std::uint8_t, 256 * kStride> bytes_{};
+};
+
+// `groups` copies of one table entry.
+template <class Table>
+std::uint8_t* Repeat(std::uint8_t* dst, std::uint64_t groups, const std::uint8_t* entry) {
+  if (groups == 0) return dst;
+  for (std::uint64_t i = 1; i < groups; ++i, dst += Table::kUnit) {
+    std::memcpy(dst, entry, Table::kStride);
+  }
+  std::memcpy(dst, entry, Table::kUnit);
+  return dst + Table::kUnit;
+}
+
+// `count` pixels of colour-table indices packed from the high bits of `src`.
+template <class Out, unsigned kPixels>
+void ExpandIndexed(const std::uint8_t* src, std::uint8_t* dst, std::uint64_t count,
+                   const GroupTable<Out, kPixels>& table) {
+  using Table = GroupTable<Out, kPixels>;
+  const std::uint64_t groups = count / kPixels;
+  const std::uint64_t rest = count % kPixels;
+  if (groups > 0) {
+    for (std::uint64_t i = 0; i + 1 < groups; ++i, dst += Table::kUnit) {
+      std::memcpy(dst, table.Entry(src[i]), Table::kStride);
+    }
+    std::memcpy(dst, table.Entry(src[groups - 1]), Table::kUnit);
+    dst += Table::kUnit;
+  }
+  if (rest > 0) std::memcpy(dst, table.Entry(src[groups]), rest * Out::kBytes);
+}
+
+// One channel of a mask layout: its value, shifted down, looked up as 8 bits (v * 255 / max,
+// rounded). An absent channel reads as `absent`.
+struct ChannelTable {
+  unsigned shift = 0;
+  std::uint32_t max = 0;
+  std::vector<std::uint8_t> scale;
+
+  ChannelTable(std::uint32_t mask, std::uint8_t absent) {
+    if (mask == 0) {
+      scale.assign(1, absent);
+      return;
+    }
+    shift = static_cast<unsigned>(std::countr_zero(mask));
+    max = mask >> shift;
+    if (max > kMaxTabled) return;  // wide channels are scaled one by one
+    scale.resize(std::size_t{max} + 1);
+    for (std::uint32_t v = 0; v <= max; ++v) scale[v] = Scale(v);
+  }
+  bool Wide() const { return max > kMaxTabled; }
+  std::uint8_t Scale(std::uint64_t v) const {
+    return static_cast<std::uint8_t>((v * 255 * 2 + max) / (2 * std::uint64_t{max}));
+  }
+  std::uint32_t Compute(std::uint32_t pixel) const {
+    if (max == 0) return scale[0];
+    return Scale(pixel >> shift & max);
+  }
+
+  static constexpr std::uint32_t kMaxTabled = 0xFFFF;
+};
+
+struct MaskTables {
+  ChannelTable red, green, blue, alpha;
+  explicit MaskTables(const std::array<std::uint32_t, 4>& masks)
+      : red(masks[0], 0), green(masks[1], 0), blue(masks[2], 0), alpha(masks[3], 255) {}
+  bool Wide() const { return red.Wide() || green.Wide() || blue.Wide() || alpha.Wide(); }
+};
+
+template <unsigned kSourceBytes>
+std::uint32_t LoadPixel(const std::uint8_t* p) {
+  if constexpr (kSourceBytes == 2) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
+  } else {
+    return LoadLe32(p);
+  }
+}
+
+// The tables, shifts and masks are copied into locals first: stores through the output bytes
+// could otherwise alias them, and every pixel would read them again.
+template <class Out, unsigned kSourceBytes>
+void ExpandMasked(const std::uint8_t* src, std::uint8_t* dst, std::uint64_t width,
+                  const MaskTables& t) {
+  const std::uint8_t* const rScale = t.red.scale.data();
+  const std::uint8_t* const gScale = t.green.scale.data();
+  const std::uint8_t* const bScale = t.blue.scale.data();
+  const std::uint8_t* const aScale = t.alpha.scale.data();
+  const unsigned rShift = t.red.shift, gShift = t.green.shift, bShift = t.blue.shift,
+                 aShift = t.alpha.shift;
+  const std::uint32_t rMax = t.red.max, gMax = t.green.max, bMax = t.blue.max, aMax = t.alpha.max;
+  auto argb = [&](const std::uint8_t* p) {
+    const std::uint32_t v = LoadPixel<kSourceBytes>(p);
+    return std::uint32_t{aScale[v >> aShift & aMax]} << 24 |
+           std::uint32_t{rScale[v >> rShift & rMax]} << 16 |
+           std::uint32_t{gScale[v >> gShift & gMax]} << 8 | bScale[v >> bShift & bMax];
+  };
+  for (std::uint64_t x = 1; x < width; ++x, src += kSourceBytes, dst += Out::kBytes) {
+    Out::StoreWide(dst, argb(src));
+  }
+  Out::Store(dst, argb(src));
+}
+
+// Channels of more than 16 bits, too wide to tabulate.
+template <class Out, unsigned kSourceBytes>
+void ExpandWideMasked(const std::uint8_t* src, std::uint8_t* dst, std::uint64_t width,
+                      const MaskTables& t) {
+  for (std::uint64_t x = 0; x < width; ++x, src += kSourceBytes, dst += Out::kBytes) {
+    const std::uint32_t v = LoadPixel<kSourceBytes>(src);
+    Out::Store(dst, t.alpha.Compute(v) << 24 | t.red.Compute(v) << 16 | t.green.Compute(v) << 8 |
+                        t.blue.Compute(v));
+  }
+}
+
+void StoreLe32(std::uint8_t* p, std::uint32_t v) {
+  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                 static_cast<std::uint8_t>(v >> 16),
+                                 static_cast<std::uint8_t>(v >> 24)};
+  std::memcpy(p, bytes, 4);
+}
+
+// Blue, green, red bytes. Four pixels are three little-endian words.
+template <class Out>
+void Expand24(const std::uint8_t* src, std::uint8_t* dst, std::uint64_t width) {
+  if constexpr (std::is_same_v<Out, BgrOut>) {
+    std::memcpy(dst, src, width * 3);
+  } else {
+    std::uint64_t x = 0;
+    for (; x + 4 <= width; x += 4, src += 12, dst += 4 * Out::kBytes) {
+      const std::uint32_t w0 = LoadLe32(src);
+      const std::uint32_t w1 = LoadLe32(src + 4);
+      const std::uint32_t w2 = LoadLe32(src + 8);
+      Out::Store(dst, kOpaqueBlack | w0);
+      Out::Store(dst + 4, kOpaqueBlack | w0 >> 24 | w1 << 8);
+      Out::Store(dst + 8, kOpaqueBlack | w1 >> 16 | w2 << 16);
+      Out::Store(dst + 12, kOpaqueBlack | w2 >> 8);
+    }
+    for (; x < width; ++x, src += 3, dst += Out::kBytes) {
+      Out::Store(dst, kOpaqueBlack | static_cast<std::uint32_t>(src[2]) << 16 |
+                          static_cast<std::uint32_t>(src[1]) << 8 | src[0]);
+    }
+  }
+}
+
+// Blue, green, red and a spare byte, or alpha when the file says so. Into 3-byte pixels, four
+// pixels become three little-endian words.
+template <class Out, bool kAlpha>
+void Expand32(const std::uint8_t* src, std::uint8_t* dst, std::uint64_t width) {
+  std::uint64_t x = 0;
+  if constexpr (std::is_same_v<Out, BgrOut>) {
+    for (; x + 4 <= width; x += 4, src += 16, dst += 12) {
+      const std::uint32_t p0 = LoadLe32(src) & 0xFFFFFF;
+      const std::uint32_t p1 = LoadLe32(src + 4) & 0xFFFFFF;
+      const std::uint32_t p2 = LoadLe32(src + 8) & 0xFFFFFF;
+      const std::uint32_t p3 = LoadLe32(src + 12) & 0xFFFFFF;
+      StoreLe32(dst, p0 | p1 << 24);
+      StoreLe32(dst + 4, p1 >> 8 | p2 << 16);
+      StoreLe32(dst + 8, p2 >> 16 | p3 << 8);
+    }
+    for (; x < width; ++x, src += 4, dst += 3) std::memcpy(dst, src, 3);
+  } else {
+    for (; x < width; ++x, src += 4, dst += 4) {
+      const std::uint32_t v = LoadLe32(src);
+      Out::Store(dst, kAlpha ? v : (v | kOpaqueBlack));
+    }
+  }
+}
+
+bool IsPlain32(const std::array<std::uint32_t, 4>& masks) {
+  return masks[0] == 0x00FF0000 && masks[1] == 0x0000FF00 && masks[2] == 0x000000FF &&
+         (masks[3] == 0 || masks[3] == 0xFF000000);
+}
+
+// Calls expand(source row, output row) for every row, output rows from the top.
+template <class Out, class Expand>
+void ForEachRow(const BmpLayout& layout, std::span<const std::uint8_t> file, std::uint8_t* out,
+                Expand expand) {
+  const auto height = static_cast<std::uint64_t>(layout.height);
+  const std::uint64_t stride = layout.RowStride();
+  const std::uint64_t rowBytes = static_cast<std::uint64_t>(layout.width) * Out::kBytes;
+  const std::uint8_t* pixels = file.data() + layout.pixelOffset;
+  for (std::uint64_t y = 0; y < height; ++y) {
+    expand(pixels + (layout.topDown ? y : height - 1 - y) * stride, out + y * rowBytes);
+  }
+}
+
+template <class Out>
+void DecodeUncompressed(const BmpLayout& layout, std::span<const std::uint8_t> file,
+                        std::uint8_t* out) {
+  const auto width = static_cast<std::uint64_t>(layout.width);
+  auto indexed = [&](auto table) {
+    ForEachRow<Out>(layout, file, out, [&](const std::uint8_t* src, std::uint8_t* dst) {
+      ExpandIndexed(src, dst, width, table);
+    });
+  };
+  auto masked = [&](auto sourceBytes) {
+    constexpr unsigned kSourceBytes = decltype(sourceBytes)::value;
+    const MaskTables tables(layout.masks);
+    if (tables.Wide()) {
+      ForEachRow<Out>(layout, file, out, [&](const std::uint8_t* src, std::uint8_t* dst) {
+        ExpandWideMasked<Out, kSourceBytes>(src, dst, width, tables);
+      });
+    } else {
+      ForEachRow<Out>(layout, file, out, [&](const std::uint8_t* src, std::uint8_t* dst) {
+        ExpandMasked<Out, kSourceBytes>(src, dst, width, tables);
+      });
+    }
+  };
+  switch (layout.bitsPerPixel) {
+    case 1:
+      return indexed(GroupTable<Out, 8>(AllColours(layout)));
+    case 2:
+      return indexed(GroupTable<Out, 4>(AllColours(layout)));
+    case 4:
+      return indexed(GroupTable<Out, 2>(AllColours(layout)));
+    case 8:
+      return indexed(GroupTable<Out, 1>(AllColours(layout)));
+    case 16:
+      return masked(std::integral_constant<unsigned, 2>{});
+    case 24:
+      return ForEachRow<Out>(layout, file, out, [&](const std::uint8_t* src, std::uint8_t* dst) {
+        Expand24<Out>(src, dst, width);
+      });
+    default:  // 32
+      if (!IsPlain32(layout.masks)) return masked(std::integral_constant<unsigned, 4>{});
+      if (layout.masks[3] != 0) {
+        return ForEachRow<Out>(layout, file, out, [&](const std::uint8_t* src, std::uint8_t* dst) {
+          Expand32<Out, true>(src, dst, width);
+        });
+      }
+      return ForEachRow<Out>(layout, file, out, [&](const std::uint8_t* src, std::uint8_t* dst) {
+        Expand32<Out, false>(src, dst, width);
+      });
   }
 }
 
 // RLE4 and RLE8. Runs and literal groups that would pass the right edge, deltas that jump past
 // it, and anything below the last row are refused rather than clipped: such a stream is
-// damaged, and guessing would show made-up pixels. Pixels the stream skips keep the fill,
-// colour-table entry 0.
-void DecodeRle(const Layout& layout, std::span<const std::uint8_t> file,
-               std::vector<std::uint32_t>& out) {
-  const std::uint64_t width = static_cast<std::uint64_t>(layout.width);
-  const std::uint64_t height = static_cast<std::uint64_t>(layout.height);
-  const bool rle4 = layout.coding == Coding::kRle4;
-  std::fill(out.begin(), out.end(), PaletteColour(layout, 0));
+// damaged, and guessing would show made-up pixels. Pixels the stream skips take colour-table
+// entry 0; they are filled as the stream moves past them (its position only moves forward), so
+// every output pixel is written once.
+template <class Out>
+void DecodeRle(const BmpLayout& layout, std::span<const std::uint8_t> file, std::uint8_t* out) {
+  const auto width = static_cast<std::uint64_t>(layout.width);
+  const auto height = static_cast<std::uint64_t>(layout.height);
+  const std::uint64_t rowBytes = width * Out::kBytes;
+  const bool rle4 = layout.coding == BmpCoding::kRle4;
+  const Colours colours = AllColours(layout);
+  const GroupTable<Out, 1> singles(colours);  // RLE8 indices, and the fill
+  const GroupTable<Out, 2> pairs(colours);    // RLE4 index pairs
+  using Singles = GroupTable<Out, 1>;
+  using Pairs = GroupTable<Out, 2>;
+  const std::uint8_t* fill = singles.Entry(0);
 
   std::uint64_t x = 0;
   std::uint64_t row = 0;  // counted from the bottom
-  auto put = [&](std::uint32_t index) {
-    out[(height - 1 - row) * width + x] = PaletteColour(layout, index);
-    ++x;
+  std::uint64_t filledRow = 0;
+  std::uint64_t filledX = 0;  // every pixel before (filledX, filledRow) is written
+  auto at = [&](std::uint64_t r, std::uint64_t column) {
+    return out + (height - 1 - r) * rowBytes + column * Out::kBytes;
+  };
+  auto fillUpTo = [&](std::uint64_t r, std::uint64_t column) {
+    for (; filledRow < r; ++filledRow, filledX = 0) {
+      Repeat<Singles>(at(filledRow, filledX), width - filledX, fill);
+    }
+    if (filledRow < height && column > filledX) {
+      Repeat<Singles>(at(filledRow, filledX), column - filledX, fill);
+      filledX = column;
+    }
+  };
+  auto painted = [&](std::uint64_t count) {
+    x += count;
+    filledX = x;
   };
   auto fits = [&](std::uint64_t count) { return row < height && count <= width - x; };
 
-  const Reader in(file);
-  std::uint64_t at = layout.pixelOffset;
+  const std::uint8_t* data = file.data();
+  std::uint64_t pos = layout.pixelOffset;
   const std::uint64_t end = file.size();
   for (;;) {
-    if (end - at < 2) {
+    if (end - pos < 2) {
       // A stream that stops without its end code is complete only if every row was ended.
-      if (at == end && row == height) return;
-      Invalid();
+      if (pos == end && row == height) return fillUpTo(height, 0);
+      ThrowInvalidBmp();
     }
-    const std::uint32_t count = in.U8(at);
-    const std::uint32_t value = in.U8(at + 1);
-    at += 2;
+    const std::uint32_t count = data[pos];
+    const std::uint8_t value = data[pos + 1];
+    pos += 2;
     if (count > 0) {  // a run of one index (RLE8) or two alternating indices (RLE4)
-      if (!fits(count)) Invalid();
-      for (std::uint32_t i = 0; i < count; ++i) {
-        put(rle4 ? ((i % 2 == 0) ? value >> 4 : value & 0x0F) : value);
+      if (!fits(count)) ThrowInvalidBmp();
+      fillUpTo(row, x);
+      if (rle4) {
+        std::uint8_t* dst = Repeat<Pairs>(at(row, x), count / 2, pairs.Entry(value));
+        if (count % 2 != 0) std::memcpy(dst, pairs.Entry(value), Out::kBytes);
+      } else {
+        Repeat<Singles>(at(row, x), count, singles.Entry(value));
       }
+      painted(count);
     } else if (value == 0) {  // end of line
-      if (row >= height) Invalid();
+      if (row >= height) ThrowInvalidBmp();
       x = 0;
       ++row;
     } else if (value == 1) {  // end of bitmap
-      return;
+      return fillUpTo(height, 0);
     } else if (value == 2) {  // delta: move right and up
-      const std::uint64_t dx = in.U8(at);
-      const std::uint64_t dy = in.U8(at + 1);
-      at += 2;
-      if (dx > width - x || dy > height - row) Invalid();
+      if (end - pos < 2) ThrowInvalidBmp();
+      const std::uint64_t dx = data[pos];
+      const std::uint64_t dy = data[pos + 1];
+      pos += 2;
+      if (dx > width - x || dy > height - row) ThrowInvalidBmp();
       x += dx;
       row += dy;
     } else {  // a literal group of `value` indices, padded to a 16-bit boundary
-      const std::uint64_t bytes = rle4 ? (value + 1) / 2 : value;
-      in.Need(at, bytes);
-      if (!fits(value)) Invalid();
-      for (std::uint32_t i = 0; i < value; ++i) {
-        const std::uint32_t byte = file[at + (rle4 ? i / 2 : i)];
-        put(rle4 ? ((i % 2 == 0) ? byte >> 4 : byte & 0x0F) : byte);
+      const std::uint64_t bytes = rle4 ? (value + 1u) / 2 : value;
+      if (end - pos < bytes || !fits(value)) ThrowInvalidBmp();
+      fillUpTo(row, x);
+      if (rle4) {
+        ExpandIndexed(data + pos, at(row, x), value, pairs);
+      } else {
+        ExpandIndexed(data + pos, at(row, x), value, singles);
       }
-      at = std::min(end, at + bytes + bytes % 2);
+      painted(value);
+      pos = std::min(end, pos + bytes + bytes % 2);
     }
+  }
+}
+
+template <class Out>
+void Decode(const BmpLayout& layout, std::span<const std::uint8_t> file, std::uint8_t* out) {
+  if (layout.Rle()) {
+    DecodeRle<Out>(layout, file, out);
+  } else {
+    DecodeUncompressed<Out>(layout, file, out);
   }
 }
 
 }  // namespace
 
-DecodedBmp DecodeBmp(std::span<const std::uint8_t> file) {
-  const Reader in(file);
-  const Layout layout = ReadLayout(in);
-  const std::uint64_t pixelCount =
-      static_cast<std::uint64_t>(layout.width) * static_cast<std::uint64_t>(layout.height);
-  const bool rle = layout.coding == Coding::kRle4 || layout.coding == Coding::kRle8;
-  if (!rle && !PixelDataFits(layout, file.size())) Invalid();
-  if (rle) {
-    // A two-byte command paints at most 255 pixels. A picture far larger than its stream can
-    // paint is refused before its memory is allocated; the allowance covers small pictures
-    // that are mostly skipped.
-    const std::uint64_t streamBytes = file.size() - layout.pixelOffset;
-    if (pixelCount > 128 * streamBytes + (std::uint64_t{1} << 20)) Invalid();
-  }
+void BmpReader::DecodeArgb(std::uint32_t* pixels) const {
+  Decode<ArgbOut>(layout_, file_, reinterpret_cast<std::uint8_t*>(pixels));
+}
 
+void BmpReader::DecodeBgr(std::uint8_t* pixels) const { Decode<BgrOut>(layout_, file_, pixels); }
+
+DecodedBmp DecodeBmp(std::span<const std::uint8_t> file) {
+  const BmpReader reader(file);
   DecodedBmp result;
-  result.width = static_cast<int>(layout.width);
-  result.height = static_cast<int>(layout.height);
-  result.bitsPerPixel = static_cast<int>(layout.bitsPerPixel);
-  result.pixels.assign(pixelCount, kOpaqueBlack);
-  if (rle) {
-    DecodeRle(layout, file, result.pixels);
-  } else {
-    DecodeUncompressed(layout, file, result.pixels);
-  }
+  result.width = reader.Width();
+  result.height = reader.Height();
+  result.bitsPerPixel = reader.BitsPerPixel();
+  const std::size_t count =
+      static_cast<std::size_t>(result.width) * static_cast<std::size_t>(result.height);
+  result.pixels.reserve(count);  // allocated, not touched yet
+  AdviseLargePixelBuffer(result.pixels.data(), count * sizeof(std::uint32_t));
+  result.pixels.resize(count);
+  reader.DecodeArgb(result.pixels.data());
   return result;
 }
 

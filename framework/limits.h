@@ -7,9 +7,19 @@
 
 namespace quenbrel::limits {
 
-// A skin bitmap: each side, and the whole picture (a 32-bit 8192x8192 picture is 256 MB).
+// A skin bitmap: each side, and the whole picture (a 32-bit 8192x8192 picture is 256 MB). Every
+// bitmap the program reads is a skin, so these bound the bitmap decoder. A side of 0 is no
+// picture at all: such a file is refused as damaged.
 inline constexpr std::int64_t kMaxSkinSide = 16384;
 inline constexpr std::uint64_t kMaxSkinPixels = std::uint64_t{1} << 26;
+
+// A run-length coded skin: one two-byte run paints at most 255 pixels, so a stream that paints
+// its whole picture has at most 127.5 pixels per byte (a 557 KB stream of full runs paints
+// 8192x8192). Beyond that only skipped pixels (deltas, early line and picture ends) can make up
+// the picture; they are allowed for pictures of up to 2^16 pixels more, the size of a skin
+// drawn with transparent areas, not for a few hundred bytes that claim a 100x7168 track.
+inline constexpr std::uint64_t kMaxRlePixelsPerByte = 128;
+inline constexpr std::uint64_t kMaxRleSkippedPixels = std::uint64_t{1} << 16;
 
 // The face the framework composes for one window (the window may be as wide as the screen).
 inline constexpr std::int64_t kMaxFaceSide = 32768;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
@@ -9,10 +10,13 @@
 #include <iterator>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/exception.h"
+#include "framework/limits.h"
 #include "tests/unit/bmp_fixtures.h"
 
 namespace quenbrel {
@@ -269,8 +273,88 @@ TEST(BmpDecoder, DecodesEveryLayout) {
   }
 }
 
-// Every prefix of every fixture, and every fixture with any one header byte set to 0xFF,
-// decodes or is refused with the bitmap error; the sanitizer build checks the reads.
+// The blue, green, red rows the loader keeps hold the colours of the 32-bit pixels.
+// A file whose headers are refused throws; one whose pixels are refused must be refused in
+// both layouts.
+::testing::AssertionResult BgrMatchesArgb(std::span<const std::uint8_t> file) {
+  const BmpReader reader(file);
+  std::vector<std::uint8_t> bgr(
+      static_cast<std::size_t>(reader.Width()) * static_cast<std::size_t>(reader.Height()) * 3,
+      0xAB);
+  DecodedBmp decoded;
+  bool argbRefused = false;
+  bool bgrRefused = false;
+  try {
+    decoded = DecodeBmp(file);
+  } catch (const EInvalidGraphic&) {
+    argbRefused = true;
+  }
+  try {
+    reader.DecodeBgr(bgr.data());
+  } catch (const EInvalidGraphic&) {
+    bgrRefused = true;
+  }
+  if (argbRefused != bgrRefused) {
+    return ::testing::AssertionFailure()
+           << (argbRefused ? "only 32-bit" : "only 24-bit") << " pixels refused";
+  }
+  if (argbRefused) return ::testing::AssertionSuccess();
+  for (std::size_t i = 0; i < decoded.pixels.size(); ++i) {
+    const std::uint32_t rgb = static_cast<std::uint32_t>(bgr[i * 3 + 2]) << 16 |
+                              static_cast<std::uint32_t>(bgr[i * 3 + 1]) << 8 | bgr[i * 3];
+    if (rgb != (decoded.pixels[i] & 0xFFFFFF)) {
+      return ::testing::AssertionFailure()
+             << "pixel " << i << ": " << std::hex << rgb << " against " << decoded.pixels[i];
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(BmpDecoder, BgrRowsHoldTheColoursOfEveryLayout) {
+  for (const DecodeCase& c : DecodeCases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(BgrMatchesArgb(c.file));
+  }
+}
+
+// Indexed rows of every width up to a few bytes, so that whole source bytes, a partly used last
+// byte and rows of a single pixel all occur, in both output layouts.
+TEST(BmpDecoder, IndexedRowsOfEveryWidth) {
+  for (const std::uint32_t bits : {1u, 2u, 4u, 8u}) {
+    const std::uint32_t colours = 1u << std::min(bits, 4u);
+    std::vector<std::uint32_t> table;
+    for (std::uint32_t i = 0; i < colours; ++i) table.push_back(0x102030u * (i + 1) + i);
+    Bytes tableBytes;
+    for (std::uint32_t rgb : table) tableBytes.U8(rgb).U8(rgb >> 8).U8(rgb >> 16).U8(0);
+    for (std::int32_t width = 1; width <= 20; ++width) {
+      SCOPED_TRACE(::testing::Message() << bits << " bits, " << width << " wide");
+      auto index = [&](std::int32_t x, std::int32_t y) { return (x * 7 + y * 3) % colours; };
+      Bytes rows;  // bottom-up
+      const std::uint32_t stride = (width * bits + 31) / 32 * 4;
+      for (std::int32_t y = 1; y >= 0; --y) {
+        std::vector<std::uint8_t> row(stride, 0);
+        for (std::int32_t x = 0; x < width; ++x) {
+          const std::uint32_t bit = x * bits;
+          row[bit / 8] |= static_cast<std::uint8_t>(index(x, y) << (8 - bits - bit % 8));
+        }
+        rows.Append(row);
+      }
+      BmpHeader h;
+      h.width = width;
+      h.bitsPerPixel = bits;
+      const std::vector<std::uint8_t> file = MakeBmp(h, tableBytes.data(), rows.data());
+      std::vector<std::uint32_t> expected;
+      for (std::int32_t y = 0; y < 2; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) expected.push_back(kOpaque | table[index(x, y)]);
+      }
+      EXPECT_EQ(DecodeBmp(file).pixels, expected);
+      EXPECT_TRUE(BgrMatchesArgb(file));
+    }
+  }
+}
+
+// Every prefix of every fixture, and every fixture with any one byte set to 0xFF, decodes into
+// both layouts or is refused with the bitmap error; the sanitizer build checks the reads.
 TEST(BmpDecoder, DamagedFixturesDecodeOrAreRefused) {
   for (const DecodeCase& c : DecodeCases()) {
     SCOPED_TRACE(c.name);
@@ -284,7 +368,7 @@ TEST(BmpDecoder, DamagedFixturesDecodeOrAreRefused) {
     }
     for (const auto& file : damaged) {
       try {
-        (void)DecodeBmp(file);
+        EXPECT_TRUE(BgrMatchesArgb(file));  // both outputs, read or refused alike
       } catch (const EInvalidGraphic& e) {
         EXPECT_STREQ(e.what(), "Bitmap image is not valid");
       }
@@ -292,14 +376,45 @@ TEST(BmpDecoder, DamagedFixturesDecodeOrAreRefused) {
   }
 }
 
-TEST(BmpDecoder, ZeroSizedPictureIsEmpty) {
-  BmpHeader h;
-  h.width = 0;
-  h.height = 0;
-  const DecodedBmp decoded = DecodeBmp(MakeBmp(h, {}, {}));
-  EXPECT_EQ(decoded.width, 0);
-  EXPECT_EQ(decoded.height, 0);
-  EXPECT_TRUE(decoded.pixels.empty());
+// An RLE8 stream that paints `width` x `height` pixels of index 1 with full runs, row by row.
+std::vector<std::uint8_t> PaintedRle8(std::int32_t width, std::int32_t height) {
+  Bytes stream;
+  for (std::int32_t row = 0; row < height; ++row) {
+    for (std::int32_t left = width; left > 0; left -= 255) stream.U8(std::min(left, 255)).U8(1);
+    stream.U8(0).U8(row + 1 < height ? 0 : 1);  // end of line, or of the bitmap
+  }
+  return Rle(testing::kRle8, stream.data(), height, width);
+}
+
+// An RLE8 stream that paints the bottom row and skips the rest of the picture with deltas.
+std::vector<std::uint8_t> SkippedRle8(std::int32_t width, std::int32_t height) {
+  Bytes stream;
+  stream.U8(width).U8(1).U8(0).U8(0);
+  for (std::int32_t rows = height - 1; rows > 0; rows -= 255) {
+    stream.U8(0).U8(2).U8(0).U8(std::min(rows, 255));
+  }
+  stream.U8(0).U8(1);
+  return Rle(testing::kRle8, stream.data(), height, width);
+}
+
+TEST(BmpDecoder, ASideAtTheSkinLimitIsRead) {
+  const std::int32_t side = static_cast<std::int32_t>(limits::kMaxSkinSide);
+  for (const auto& [width, height] : {std::pair{side, 1}, std::pair{1, side}}) {
+    SCOPED_TRACE(::testing::Message() << width << "x" << height);
+    const DecodedBmp decoded = DecodeBmp(PaintedRle8(width, height));
+    EXPECT_EQ(decoded.width, width);
+    EXPECT_EQ(decoded.height, height);
+    EXPECT_EQ(decoded.pixels.back(), kOpaque | kRed);
+  }
+}
+
+// A fully painted stream needs about two bytes per 255 pixels; a picture mostly skipped may
+// still be a few times 2^16 pixels larger than that.
+TEST(BmpDecoder, ARleStreamMayLeaveAModestPictureMostlySkipped) {
+  const DecodedBmp decoded = DecodeBmp(SkippedRle8(200, 300));  // 60000 pixels from 18 bytes
+  ASSERT_EQ(decoded.pixels.size(), 60000u);
+  EXPECT_EQ(decoded.pixels.front(), kOpaque | kTeal);
+  EXPECT_EQ(decoded.pixels.back(), kOpaque | kRed);
 }
 
 struct RefuseCase {
@@ -373,6 +488,18 @@ std::vector<RefuseCase> RefuseCases() {
       {"StreamCutInLiteral", Rle(testing::kRle8, {0, 3, 1, 2})},
       {"StreamCutInDelta", Rle(testing::kRle8, {0, 2, 1})},
       {"StreamEndsBeforeLastRow", Rle(testing::kRle8, {3, 1, 0, 0})},
+      // A side of 0 is a damaged picture, not an empty one, however large the other side.
+      {"ZeroByZero", WithHeaderField(WithHeaderField(rgb24, kWidthField, 0), kHeightField, 0)},
+      {"ZeroWidthEnormousHeight",
+       WithHeaderField(WithHeaderField(rgb24, kWidthField, 0), kHeightField, 2'000'000'000)},
+      {"EnormousWidthZeroHeight",
+       WithHeaderField(WithHeaderField(rgb24, kWidthField, 2'000'000'000), kHeightField, 0)},
+      {"ZeroHeightRle", WithHeaderField(Rle(testing::kRle8, {0, 1}), kHeightField, 0)},
+      // Sides past the skin limit, even with few pixels and a stream that paints them all.
+      {"WiderThanASkin", PaintedRle8(static_cast<std::int32_t>(limits::kMaxSkinSide) + 1, 1)},
+      {"TallerThanASkin", PaintedRle8(1, static_cast<std::int32_t>(limits::kMaxSkinSide) + 1)},
+      // 100x7168 from a few hundred bytes: far more than a stream that size can paint.
+      {"RleAmplifiedPastTheBound", SkippedRle8(100, 7168)},
   };
 }
 
@@ -554,6 +681,7 @@ TEST_P(BmpSuite, DecodesAsListed) {
       if (!decoded) return;
       break;
   }
+  EXPECT_TRUE(BgrMatchesArgb(ReadFile(path)));
   if (c.reference == nullptr) return;
   const DecodedBmp reference = DecodeBmp(ReadFile(SuiteDir() / c.reference));
   EXPECT_TRUE(SamePicture(*decoded, reference, c.tolerance)) << "against " << c.reference;

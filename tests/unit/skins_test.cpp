@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bmp_fixtures.h"
@@ -93,6 +95,49 @@ TEST(LoadSkins, ADamagedFileStopsTheLoadWhereItIs) {
   }
 }
 
+// Small files whose headers claim pictures no skin may be: each is refused as damaged before
+// its picture is allocated, so the plug-in shows its damaged-skin report.
+TEST(LoadSkins, ASkinBeyondTheLimitsIsRefusedAsDamaged) {
+  testing::BmpHeader zeroSide;  // a 24-bit track of 0 by 2,000,000,000 pixels
+  zeroSide.width = 0;
+  zeroSide.height = 2'000'000'000;
+  testing::BmpHeader wideKnob;  // a knob a million pixels wide, one high, in 8 bytes of RLE8
+  wideKnob.width = 1'000'000;
+  wideKnob.height = 1;
+  wideKnob.bitsPerPixel = 8;
+  wideKnob.compression = testing::kRle8;
+  testing::BmpHeader tallTrack = wideKnob;  // 100x7168, nearly all of it skipped by deltas
+  tallTrack.width = 100;
+  tallTrack.height = 7168;
+  testing::Bytes skipping;
+  skipping.U8(100).U8(1).U8(0).U8(0);
+  for (int rows = 7167; rows > 0; rows -= 255) skipping.U8(0).U8(2).U8(0).U8(std::min(rows, 255));
+  skipping.U8(0).U8(1);
+  const struct {
+    const char* name;
+    const char* file;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {"zero side", kBackSkinFileName, MakeBmp(zeroSide, {}, std::vector<std::uint8_t>(2800))},
+      {"wide knob", kSliderSkinFileName,
+       MakeBmp(wideKnob, ColourTable({0, 0xFFFFFF}), {255, 1, 255, 1, 0, 0, 0, 1})},
+      {"amplified RLE", kBackSkinFileName,
+       MakeBmp(tallTrack, ColourTable({0, 0xFFFFFF}), skipping.data())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    folder.Write(c.file, c.bytes);
+    SkinBitmaps skins;
+    try {
+      LoadSkins(skins, folder.Path());
+      ADD_FAILURE() << "loaded";
+    } catch (const EInvalidGraphic& error) {
+      EXPECT_EQ(error.Message(), "Bitmap image is not valid");
+    }
+  }
+}
+
 TEST(RotateQuarterTurn, TurnsAnticlockwise) {
   TBitmap bitmap;
   bitmap.LoadFromBytes(testing::Rgb24Picture());  // red green blue / white black grey
@@ -110,6 +155,30 @@ TEST(RotateQuarterTurn, TurnsAnticlockwise) {
       EXPECT_EQ(bitmap.Pixel(x, y), expected[y * 2 + x]) << x << ", " << y;
   }
   EXPECT_EQ(bitmap.PixelFormat(), TPixelFormat::pf24bit);
+}
+
+// Larger than the turn's tiles in both directions and no multiple of them, with no two pixels
+// alike, so that every pixel must land on its own place.
+TEST(RotateQuarterTurn, EveryPixelOfAPictureOfManyTilesLandsWhereItBelongs) {
+  for (const auto& [width, height] : {std::pair{259, 131}, std::pair{1, 300}, std::pair{300, 1}}) {
+    SCOPED_TRACE(::testing::Message() << width << "x" << height);
+    TBitmap original;
+    original.SetSize(width, height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        original.SetPixel(x, y, static_cast<std::uint32_t>(y * width + x) * 2654435761u >> 8);
+      }
+    }
+    TBitmap turned = original;
+    RotateQuarterTurn(turned);
+    ASSERT_EQ(turned.Width(), height);
+    ASSERT_EQ(turned.Height(), width);
+    for (int i = 0; i < height; ++i) {
+      for (int j = 0; j < width; ++j) {
+        ASSERT_EQ(turned.Pixel(i, width - 1 - j), original.Pixel(j, i)) << j << ", " << i;
+      }
+    }
+  }
 }
 
 TEST(RotateQuarterTurn, An8BitAndA24BitFileOfTheSameColoursTurnAlike) {
