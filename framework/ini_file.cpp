@@ -1,17 +1,11 @@
 #include "framework/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "framework/exception.h"
+#include "framework/file_replace.h"
 
 namespace quenbrel {
 namespace {
@@ -120,86 +114,6 @@ KeyLocation Locate(const std::vector<Line>& lines, std::string_view section, std
   return location;
 }
 
-enum class ReadResult { kRead, kMissing, kFailed };
-
-// Reads the whole file; kMissing when it does not exist.
-ReadResult ReadWholeFile(const std::string& path, std::string& content) {
-  content.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count > 0) {
-      content.append(buffer, static_cast<std::size_t>(count));
-    } else if (count == 0) {
-      break;
-    } else if (errno != EINTR) {
-      ::close(fd);
-      return ReadResult::kFailed;
-    }
-  }
-  ::close(fd);
-  return ReadResult::kRead;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t count = ::write(fd, data.data(), data.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return true;
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// Replaces the file at path by content so that the file holds either its old or its new content
-// at every moment, whatever fails: the content goes to a new file in the same folder, which is
-// flushed to the disk and then renamed over the original. The original's permission bits are kept
-// (a new file gets the usual 0666 less the umask). On failure the temporary file is removed.
-bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
-  static std::atomic<unsigned> sequence{0};
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(sequence++);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-
-  struct stat original {};
-  bool ok = true;
-  if (::stat(path.c_str(), &original) == 0) {
-    ok = ::fchmod(fd, original.st_mode & 07777) == 0;
-  } else if (errno != ENOENT) {
-    ok = false;
-  }
-  ok = ok && WriteAll(fd, content) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  // Make the rename itself durable; the new content is in place either way.
-  const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
-  return true;
-}
-
 bool HasLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
@@ -219,7 +133,8 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const {
   std::string content;
-  if (ReadWholeFile(fileName_, content) != ReadResult::kRead) return std::string(defaultValue);
+  if (files::ReadWholeFile(fileName_, content) != files::ReadResult::kRead)
+    return std::string(defaultValue);
   const std::vector<Line> lines = SplitLines(content);
   const KeyLocation location = Locate(lines, section, key);
   if (location.key == kNotFound) return std::string(defaultValue);
@@ -236,7 +151,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
   const EIniFileException failure("Unable to write to " + fileName_);
   if (!Storable(section, key, value)) throw failure;
   std::string content;
-  if (ReadWholeFile(fileName_, content) == ReadResult::kFailed) throw failure;
+  if (files::ReadWholeFile(fileName_, content) == files::ReadResult::kFailed) throw failure;
 
   std::vector<Line> lines = SplitLines(content);
   // New lines take the file's own line breaks, judged by its first line.
@@ -265,7 +180,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
                 {{"[" + std::string(section) + "]", newline}, {keyText, newline}});
   }
 
-  if (!ReplaceFileAtomically(fileName_, JoinLines(lines))) throw failure;
+  if (!files::ReplaceFileAtomically(fileName_, JoinLines(lines))) throw failure;
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {

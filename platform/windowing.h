@@ -64,6 +64,13 @@ class Windowing {
   // The primary screen's size in pixels.
   virtual Size ScreenSize() = 0;
 
+  // A system colour by its index (COLOR_BTNFACE...), laid out 0x00BBGGRR. The default gives the
+  // button face of the light desktop themes; win32 asks the system.
+  virtual std::uint32_t SystemColor(int index) { return DefaultSystemColor(index); }
+  static constexpr std::uint32_t DefaultSystemColor(int index) {
+    return index == 15 ? 0xF0F0F0u : 0x000000u;  // 15: COLOR_BTNFACE
+  }
+
   // Opens a modal message box with one OK button, centred on the screen. The framework keeps
   // running its message loop until MessageBoxOpen turns false.
   virtual int OpenMessageBox(std::string_view text, std::string_view caption,

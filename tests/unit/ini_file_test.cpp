@@ -1,10 +1,12 @@
 #include "framework/ini_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "framework/exception.h"
+#include "framework/file_replace.h"
 
 namespace quenbrel {
 namespace {
@@ -84,9 +87,9 @@ TEST(ParseIniInteger, DecimalAndHexadecimal) {
 class IniFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quenbrel-ini-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    const std::string folder = files::MakeTemporaryFolder("quenbrel-ini");
+    ASSERT_FALSE(folder.empty());
+    folder_ = folder;
   }
   void TearDown() override {
     std::error_code ignored;
@@ -244,6 +247,7 @@ TEST_F(IniFileTest, WriteEndsAnUnfinishedLastLineFirst) {
   }
 }
 
+#ifndef _WIN32  // POSIX permission bits and resource limits
 TEST_F(IniFileTest, WriteKeepsThePermissionBits) {
   const std::string path = PathOf("quenbrel.ini");
   WriteFile(path, "[plugin]\nxf=1\n");
@@ -254,6 +258,8 @@ TEST_F(IniFileTest, WriteKeepsThePermissionBits) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
   EXPECT_EQ(ReadFile(path), "[plugin]\nxf=2\n");
 }
+
+#endif
 
 // A refused write names the file as given and leaves no file behind.
 TEST_F(IniFileTest, WriteRefusesAPlaceThatCannotHoldTheFile) {
@@ -298,6 +304,7 @@ TEST_F(IniFileTest, WriteRefusesWhatCannotBeStoredOnALine) {
   EXPECT_EQ(ReadFile(path), original);
 }
 
+#ifndef _WIN32  // POSIX resource limits and folder permissions
 // A disk that fills up while the new content is written: the file size limit makes the write
 // fail part way, for root as well.
 TEST_F(IniFileTest, FailedWriteLeavesTheOriginalUntouched) {
@@ -340,6 +347,7 @@ TEST_F(IniFileTest, WriteRefusesAFolderWithoutWriteAccess) {
   EXPECT_EQ(ReadFile(path), original);
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"quenbrel.ini"});
 }
+#endif
 
 }  // namespace
 }  // namespace quenbrel

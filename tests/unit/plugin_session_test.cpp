@@ -15,6 +15,7 @@
 #include "app/slider_geometry.h"
 #include "app/slider_preview.h"
 #include "framework/face.h"
+#include "framework/file_replace.h"
 #include "framework/image.h"
 #include "tools/sim/sim_session.h"
 
@@ -25,10 +26,7 @@ namespace fs = std::filesystem;
 
 class TempFolder {
  public:
-  TempFolder() {
-    char name[] = "/tmp/quenbrel-session-XXXXXX";
-    path_ = mkdtemp(name);
-  }
+  TempFolder() : path_(files::MakeTemporaryFolder("quenbrel-session")) {}
   ~TempFolder() {
     std::error_code ignored;
     fs::remove_all(path_, ignored);

@@ -9,6 +9,7 @@
 #include "app/plugin_window.h"
 #include "app/program.h"
 #include "framework/app_path.h"
+#include "framework/file_replace.h"
 #include "platform/backends.h"
 
 namespace quenbrel::sim {
@@ -268,13 +269,13 @@ int RunScriptFile(const std::string& scriptPath, std::ostream& out, std::ostream
     err << "quenbrel-sim: cannot read " << scriptPath << '\n';
     return 1;
   }
-  char folderTemplate[] = "/tmp/quenbrel-sim-XXXXXX";
-  if (mkdtemp(folderTemplate) == nullptr) {
+  const std::string folder = files::MakeTemporaryFolder("quenbrel-sim");
+  if (folder.empty()) {
     err << "quenbrel-sim: cannot make a temporary folder\n";
     return 1;
   }
   try {
-    Session session(ParseScript(text, FolderOfPath(scriptPath)), folderTemplate);
+    Session session(ParseScript(text, FolderOfPath(scriptPath)), folder);
     session.Run([&](const Observation& seen) { out << FormatObservation(seen); });
     out << "settings file " << session.PluginFolder() << "quenbrel.ini:\n";
     if (session.SettingsFileExists()) {

@@ -1,0 +1,15 @@
+# The Windows build: the win32 backend over user32, gdi32 and winmm, the resource script with the
+# built-in skins, the form resource, the version information and the manifest, and the program
+# quenbrel.exe. Test programs run through Wine in a prefix of this build folder.
+enable_language(RC)
+
+quenbrel_library(quenbrel_platform_win32 platform/win32)
+target_link_libraries(quenbrel_platform_win32 PUBLIC quenbrel_platform winmm gdi32 user32)
+
+set(QUENBREL_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine/prefix)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(QUENBREL_WINE_ARCH win32)
+else()
+  set(QUENBREL_WINE_ARCH win64)
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/lib/wine.sh run ${QUENBREL_WINE_PREFIX})
