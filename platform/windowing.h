@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -80,6 +81,12 @@ class Windowing {
   // Timers post WM_TIMER (wParam = id) to the window every interval; at most one is pending.
   virtual void SetTimer(HWND window, UINT_PTR id, UINT intervalMs) = 0;
   virtual void KillTimer(HWND window, UINT_PTR id) = 0;
+
+  // Messages that the window system delivers synchronously (sends) rather than queues, and that
+  // must reach the program's window procedures at once: the end-of-session query on win32. The
+  // framework's message loop installs the handler; a backend without such messages ignores it.
+  using SentMessageHandler = std::function<LRESULT(const Message&)>;
+  virtual void SetSentMessageHandler(SentMessageHandler handler) { (void)handler; }
 
   // Messages. Post may be called from any thread. Next blocks until a message is there; the
   // backend turns its input (pointer, close requests) into messages: WM_xBUTTONDOWN/UP and
