@@ -13,3 +13,8 @@ else()
   set(QUENBREL_WINE_ARCH win64)
 endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/lib/wine.sh run ${QUENBREL_WINE_PREFIX})
+
+# quenbrel.exe: one self-contained GUI program (no console); the skins, the form resource, the
+# version information and the manifest are in its resources.
+add_executable(quenbrel WIN32 app/windows/main.cpp)
+target_link_libraries(quenbrel PRIVATE quenbrel_app quenbrel_platform_win32)
