@@ -9,6 +9,7 @@
 //   gone CLASS TITLE MS              waits until no such window exists
 //   info HANDLE                      "parent P visible V left L top T width W height H" (bounds
 //                                    in the parent's client coordinates, the screen's if none)
+//   screen                           the primary screen's "WIDTH HEIGHT"
 //   box CAPTION MS                   waits for a message box of that caption; prints its text
 //   answer CAPTION                   presses the OK button of that message box
 //   click X Y                        a left click at screen point X, Y (SendInput)
@@ -109,6 +110,10 @@ int Run(const std::vector<std::string>& a) {
                 static_cast<long>(place.bottom - place.top));
     return 0;
   }
+  if (n == 1 && a[0] == "screen") {
+    std::printf("%d %d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    return 0;
+  }
   if (n == 3 && a[0] == "box") {
     HWND box = nullptr;
     if (!WaitFor(std::atoi(a[2].c_str()), [&] { return (box = FindBox(a[1].c_str())) != nullptr; }))
@@ -153,7 +158,8 @@ int Run(const std::vector<std::string>& a) {
     return 0;
   }
   std::fputs(
-      "usage: quenbrel-win-driver find|wait|child|gone|info|box|answer|click|drag|close ...\n",
+      "usage: quenbrel-win-driver find|wait|child|gone|info|screen|box|answer|click|drag|close "
+      "...\n",
       stderr);
   return kUsage;
 }
