@@ -39,10 +39,15 @@ wine_setup() {
   fi
   # Exits with 2 when this prefix's server already runs, which is as good.
   wineserver -p </dev/null >/dev/null 2>&1
-  [ -f "$prefix/.quenbrel-ready" ] && return 0
   local log
   log=$(dirname "$prefix")/wine-setup.log
-  if ! timeout 300 wineboot -i >"$log" 2>&1 ||
+  if [ -f "$prefix/.quenbrel-ready" ]; then
+    # Starts the prefix's own background processes here, with their output in the log, so that
+    # they do not hold the output of the first program run.
+    timeout 120 wineboot </dev/null >>"$log" 2>&1
+    return 0
+  fi
+  if ! timeout 300 wineboot -i </dev/null >"$log" 2>&1 ||
     ! timeout 60 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$graphics" /f >>"$log" 2>&1 ||
     ! timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$log" 2>&1; then
     echo "wine.sh: could not make the prefix $prefix (see $log)" >&2
