@@ -2,8 +2,10 @@
 # The real quenbrel.exe under Wine (null graphics driver: no X server), driven by the Win32 test
 # driver. Each case copies the programs into a folder of its own and ends what it started.
 #
-#   cases.sh CASE     CASE: no_host | docked
-# Environment: QUENBREL_WINE_SH, QUENBREL_WINE_PREFIX, QUENBREL_BIN (the folder of the .exe files).
+#   cases.sh CASE     CASE: no_host | docked | preview
+# Environment: QUENBREL_WINE_SH, QUENBREL_WINE_PREFIX, QUENBREL_BIN (the folder of the .exe files),
+# QUENBREL_NATIVE_PREVIEW (the Linux build's quenbrel-preview, for the preview case; skipped
+# with status 77 when it is not built).
 set -uo pipefail
 case_name=${1:?which case}
 wine_sh=${QUENBREL_WINE_SH:?}
@@ -11,7 +13,8 @@ prefix=${QUENBREL_WINE_PREFIX:?}
 bin=${QUENBREL_BIN:?}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quenbrel-wine-e2e.XXXXXX") || exit 1
-cp "$bin/quenbrel.exe" "$bin/quenbrel-win-driver.exe" "$bin/quenbrel-win-demo-host.exe" "$work/"
+cp "$bin/quenbrel.exe" "$bin/quenbrel-win-driver.exe" "$bin/quenbrel-win-demo-host.exe" \
+  "$bin/quenbrel-preview.exe" "$work/"
 started=()
 finish() {
   local pid
@@ -64,6 +67,19 @@ case $case_name in
     grep -q $'^xf=10\r$' "$work/quenbrel.ini" && grep -q $'^yf=5\r$' "$work/quenbrel.ini" ||
       fail "the settings file holds: $(cat "$work/quenbrel.ini")"
     grep -q $'^alignf=4\r$' "$work/quenbrel.ini" || fail "the other lines were not kept"
+    ;;
+  preview)
+    # The README's example gives the same bitmap bytes and the same printed bounds as on Linux.
+    native=${QUENBREL_NATIVE_PREVIEW:-}
+    [ -x "$native" ] || { echo "skipped: the Linux quenbrel-preview is not built" >&2; exit 77; }
+    mkdir -p "$work/skin"
+    printf '[plugin]\nalignf=4\n' >"$work/skin/quenbrel.ini"
+    "$native" --dir "$work/skin" --volume 32768 "$work/linux.bmp" >"$work/linux.out" ||
+      fail "the Linux preview failed"
+    timeout 60 "$wine_sh" run "$prefix" "$work/quenbrel-preview.exe" --dir "$work/skin" \
+      --volume 32768 "$work/windows.bmp" >"$work/windows.out" || fail "the Windows preview failed"
+    cmp "$work/linux.bmp" "$work/windows.bmp" || fail "the bitmaps differ"
+    cmp "$work/linux.out" "$work/windows.out" || fail "the printed bounds differ"
     ;;
   *) echo "unknown case $case_name" >&2; exit 2 ;;
 esac
