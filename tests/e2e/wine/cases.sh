@@ -2,7 +2,7 @@
 # The real quenbrel.exe under Wine (null graphics driver: no X server), driven by the Win32 test
 # driver. Each case copies the programs into a folder of its own and ends what it started.
 #
-#   cases.sh CASE     CASE: no_host | docked | preview
+#   cases.sh CASE     CASE: no_host | docked | moved | preview
 # Environment: QUENBREL_WINE_SH, QUENBREL_WINE_PREFIX, QUENBREL_BIN (the folder of the .exe files),
 # QUENBREL_NATIVE_PREVIEW (the Linux build's quenbrel-preview, for the preview case; skipped
 # with status 77 when it is not built).
@@ -67,6 +67,22 @@ case $case_name in
     grep -q $'^xf=10\r$' "$work/quenbrel.ini" && grep -q $'^yf=5\r$' "$work/quenbrel.ini" ||
       fail "the settings file holds: $(cat "$work/quenbrel.ini")"
     grep -q $'^alignf=4\r$' "$work/quenbrel.ini" || fail "the other lines were not kept"
+    ;;
+  moved)
+    # A drag on the face beside the track moves the window (the hit test's HTCAPTION); the place
+    # is kept and saved.
+    start quenbrel.exe
+    driver box quenbrel 10000 >/dev/null || fail "no message box appeared"
+    window=$(driver find TForm1 quenbrel) || fail "the slider's window is not there"
+    driver answer quenbrel && driver gone '#32770' quenbrel 5000 || fail "could not answer the box"
+    sleep 1.5
+    [ "$(place "$window")" = "40 40 100 14" ] || fail "not at its anchored place: $(driver info "$window")"
+    driver drag $((40 + 98)) $((40 + 5)) $((40 + 98 + 50)) $((40 + 5 + 30)) || fail "could not drag"
+    [ "$(place "$window")" = "90 70 100 14" ] || fail "the drag did not move it: $(driver info "$window")"
+    driver close "$window" && driver gone TForm1 quenbrel 10000 || fail "the slider did not end"
+    wait "${started[0]}" 2>/dev/null
+    [ "$(tr -d '\r' <"$work/quenbrel.ini")" = $'[plugin]\nxf=90\nyf=70' ] ||
+      fail "the settings file holds: $(cat "$work/quenbrel.ini" 2>/dev/null)"
     ;;
   preview)
     # The README's example gives the same bitmap bytes and the same printed bounds as on Linux.
