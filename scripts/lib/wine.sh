@@ -14,7 +14,7 @@
 set -uo pipefail
 
 wine_env() {
-  export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+  export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
     WINEARCH=${2:-$(cat "$1/.quenbrel-arch" 2>/dev/null || echo win64)}
   # Wine refuses a prefix that is not owned by the caller, and wants an absolute path.
   unset WINESERVER WINELOADER
@@ -54,6 +54,11 @@ wine_setup() {
     return 1
   fi
   echo "$arch $graphics" >"$prefix/.quenbrel-ready"
+  # The prefix's desktop process started before the driver settings: start it again with them.
+  wineserver -k 2>/dev/null
+  wineserver -w 2>/dev/null
+  wineserver -p </dev/null >/dev/null 2>&1
+  timeout 120 wineboot </dev/null >>"$log" 2>&1
 }
 
 wine_run() {
