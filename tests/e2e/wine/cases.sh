@@ -29,6 +29,16 @@ start() { "$wine_sh" run "$prefix" "$work/$1" "${@:2}" >"$work/$1.log" 2>&1 & st
 
 # The window's place in its parent as "left top width height".
 place() { driver info "$1" | awk '{print $6, $8, $10, $12}'; }
+# Waits (up to 10 s) until the window stands at that place: the first tick lays the slider out
+# one second after it is shown.
+wait_place() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [ "$(place "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
 
 case $case_name in
   no_host)
@@ -38,10 +48,9 @@ case $case_name in
     window=$(driver find TForm1 quenbrel) || fail "the slider's window is not there"
     driver answer quenbrel || fail "could not answer the box"
     driver gone '#32770' quenbrel 5000 || fail "the box stayed open"
-    sleep 1.5  # the first tick lays the slider out
+    wait_place "$window" "40 40 100 14" || fail "not at its anchored place: $(driver info "$window")"
     info=$(driver info "$window")
     [[ $info == "parent 0 visible 1 "* ]] || fail "not a free-standing visible window: $info"
-    [ "$(place "$window")" = "40 40 100 14" ] || fail "not at its anchored place: $info"
     driver close "$window" || fail "could not send the close request"
     driver gone TForm1 quenbrel 10000 || fail "the slider did not end"
     wait "${started[0]}" 2>/dev/null
@@ -55,12 +64,12 @@ case $case_name in
     start quenbrel.exe
     window=$(driver child "$host" TForm1 quenbrel 10000) || fail "the slider did not dock"
     if driver box quenbrel 1500 >/dev/null; then fail "a message box appeared with the host there"; fi
-    sleep 1.5
-    info=$(driver info "$window")
-    [[ $info == "parent $host visible 1 "* ]] || fail "not docked into the host: $info"
     # Anchored to the right edge of the primary screen, not of the (smaller) host.
     width=$(driver screen | awk '{print $1}')
-    [ "$(place "$window")" = "$((width - 100 - 10)) 5 100 14" ] || fail "not at its place: $info"
+    wait_place "$window" "$((width - 100 - 10)) 5 100 14" ||
+      fail "not at its place: $(driver info "$window")"
+    info=$(driver info "$window")
+    [[ $info == "parent $host visible 1 "* ]] || fail "not docked into the host: $info"
     # The end of the session: the slider ends and saves its place, the offsets it was given.
     WINEPREFIX=$prefix WINEDEBUG=-all timeout 60 wineboot --end-session >/dev/null 2>&1
     for _ in $(seq 50); do kill -0 "${started[1]}" 2>/dev/null || break; sleep 0.1; done
@@ -75,8 +84,7 @@ case $case_name in
     driver box quenbrel 10000 >/dev/null || fail "no message box appeared"
     window=$(driver find TForm1 quenbrel) || fail "the slider's window is not there"
     driver answer quenbrel && driver gone '#32770' quenbrel 5000 || fail "could not answer the box"
-    sleep 1.5
-    [ "$(place "$window")" = "40 40 100 14" ] || fail "not at its anchored place: $(driver info "$window")"
+    wait_place "$window" "40 40 100 14" || fail "not at its anchored place: $(driver info "$window")"
     driver drag $((40 + 98)) $((40 + 5)) $((40 + 98 + 50)) $((40 + 5 + 30)) || fail "could not drag"
     [ "$(place "$window")" = "90 70 100 14" ] || fail "the drag did not move it: $(driver info "$window")"
     driver close "$window" && driver gone TForm1 quenbrel 10000 || fail "the slider did not end"
