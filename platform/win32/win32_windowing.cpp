@@ -341,21 +341,15 @@ class Win32Windowing : public Windowing {
     RECT place{};
     GetWindowRect(window, &place);
     POINT topLeft{place.left, place.top};
-    if (HWND parent = GetParent(window); parent != nullptr && parent != GetDesktopWindow() &&
-                                         (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) != 0) {
+    // A docked window's place is in its parent's client area (SetParent leaves it a popup).
+    if (HWND parent = GetAncestor(window, GA_PARENT);
+        parent != nullptr && parent != GetDesktopWindow())
       ScreenToClient(parent, &topLeft);
-    } else if (HWND ancestor = GetAncestor(window, GA_PARENT);
-               ancestor != nullptr && ancestor != GetDesktopWindow()) {
-      ScreenToClient(ancestor, &topLeft);
-    }
-    if (ownChange_ || (topLeft.x == record.bounds.left && topLeft.y == record.bounds.top)) {
-      record.bounds.left = topLeft.x;
-      record.bounds.top = topLeft.y;
-      return;
-    }
+    const bool moved = topLeft.x != record.bounds.left || topLeft.y != record.bounds.top;
     record.bounds.left = topLeft.x;
     record.bounds.top = topLeft.y;
-    PostMessageA(window, WM_MOVE, 0, MakePointLParam(topLeft.x, topLeft.y));
+    if (moved && !ownChange_)
+      PostMessageA(window, WM_MOVE, 0, MakePointLParam(topLeft.x, topLeft.y));
   }
 
   static void Paint(HWND window, const Framebuffer& face) {
