@@ -133,7 +133,9 @@ LRESULT TAudio::NotifyWndProc(UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_QUERYENDSESSION:
       Free();
-      return 0;  // this object is gone: nothing of it may be touched here
+      // This object is gone: nothing of it may be touched here. TRUE lets the session end (0
+      // would refuse it, and the user could not log off while the slider runs).
+      return TRUE;
     case MM_WOM_OPEN:
       player_->DeviceOpen = true;
       break;

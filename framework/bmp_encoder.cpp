@@ -15,6 +15,7 @@
 #endif
 
 #include "framework/exception.h"
+#include "framework/file_replace.h"
 
 namespace quenbrel {
 namespace {
@@ -88,7 +89,7 @@ std::unique_ptr<std::FILE, FileCloser> CreateTemporary(const std::string& path,
   for (std::uint64_t attempt = 0; attempt < 100; ++attempt) {
     tempPath = path + ".tmp" + std::to_string((seed + attempt) % 1000000007u);
     errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(tempPath.c_str(), "wbx"));
+    std::unique_ptr<std::FILE, FileCloser> file(files::CreateNewFile(tempPath));
     if (file) return file;
     if (errno != EEXIST) CannotCreate(path, std::strerror(errno != 0 ? errno : EIO));
   }

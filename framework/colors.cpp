@@ -1,21 +1,18 @@
 #include "framework/colors.h"
 
-#include "platform/win_types.h"
+#include "platform/backends.h"
+#include "platform/windowing.h"
 
 namespace quenbrel {
 
 namespace {
 
-// The button face of the default light desktop themes.
-constexpr TColor kPortableBtnFace = 0xF0F0F0;
-
+// The installed window system's colour; without one, the light themes' defaults.
 TColor SystemColor(std::int32_t index) {
-#ifdef _WIN32
-  const DWORD bgr = GetSysColor(index);  // already 0x00BBGGRR
+  platform::Windowing* windowing = platform::Installed().windowing;
+  const std::uint32_t bgr =
+      windowing ? windowing->SystemColor(index) : platform::Windowing::DefaultSystemColor(index);
   return static_cast<TColor>(bgr & 0xFFFFFFu);
-#else
-  return index == kColorBtnFace ? kPortableBtnFace : clBlack;
-#endif
 }
 
 }  // namespace

@@ -1,20 +1,11 @@
 #include "framework/ini_file.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <limits.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "framework/exception.h"
+#include "framework/file_replace.h"
 #include "framework/limits.h"
 
 namespace quenbrel {
@@ -128,161 +119,13 @@ KeyLocation Locate(const std::vector<Line>& lines, std::string_view section, std
   return location;
 }
 
-enum class ReadResult { kRead, kMissing, kFailed };
-
-// Reads the whole file; kMissing when it does not exist.
-ReadResult ReadWholeFile(const std::string& path, std::string& content) {
-  content.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count > 0) {
-      content.append(buffer, static_cast<std::size_t>(count));
-      if (content.size() > limits::kMaxSettingsFileBytes) {
-        ::close(fd);
-        content.clear();
-        return ReadResult::kFailed;
-      }
-    } else if (count == 0) {
-      break;
-    } else if (errno != EINTR) {
-      ::close(fd);
-      return ReadResult::kFailed;
-    }
-  }
-  ::close(fd);
-  return ReadResult::kRead;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t count = ::write(fd, data.data(), data.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return true;
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// The file a write must change: path itself, or the file at the end of its chain of symbolic
-// links, so that a linked settings file is written through to its target. Empty when the chain
-// loops or cannot be read.
-std::string FollowSymlinks(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
-    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return {};
-    target.resize(static_cast<std::size_t>(length));
-    path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
-  }
-  return {};
-}
-
-// A file that nobody may write (no write permission bit at all) is read-only, as the read-only
-// attribute makes a file on Windows: it is refused whoever asks, root included.
-bool IsReadOnlyFile(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;
-}
-
-// The name of one of our temporary files for path: path + ".tmp<pid>-<n>".
-std::string TemporaryName(const std::string& path, long pid, unsigned n) {
-  return path + ".tmp" + std::to_string(pid) + "-" + std::to_string(n);
-}
-
-// The process id in a temporary file's name made by TemporaryName for a file called base, or -1
-// when the name is not one of ours.
-long TemporaryOwner(std::string_view name, std::string_view base) {
-  const std::string prefix = std::string(base) + ".tmp";
-  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return -1;
-  name.remove_prefix(prefix.size());
-  const std::size_t dash = name.find('-');
-  if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size() || dash > 9) return -1;
-  const auto digits = [](std::string_view text) {
-    return text.find_first_not_of("0123456789") == std::string_view::npos;
-  };
-  if (!digits(name.substr(0, dash)) || !digits(name.substr(dash + 1))) return -1;
-  return std::stol(std::string(name.substr(0, dash)));
-}
-
-// Removes what a save killed part way left behind: our temporary files for path whose process is
-// gone (or is this one, which has no save under way while it starts another). Those of a live
-// process, perhaps another copy saving right now, stay.
-void RemoveStaleTemporaries(const std::string& path) {
-  const std::string folder = FolderOf(path);
-  const std::size_t slash = path.rfind('/');
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  DIR* directory = ::opendir(folder.c_str());
-  if (directory == nullptr) return;
-  std::vector<std::string> stale;
-  while (const dirent* entry = ::readdir(directory)) {
-    const long owner = TemporaryOwner(entry->d_name, base);
-    if (owner <= 0) continue;
-    const bool gone = ::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH;
-    if (gone || owner == ::getpid()) stale.push_back(folder + "/" + entry->d_name);
-  }
-  ::closedir(directory);
-  for (const std::string& file : stale) ::unlink(file.c_str());
-}
-
-// Replaces the file at path by content so that the file holds either its old or its new content
-// at every moment, whatever fails: the content goes to a new file in the same folder, which is
-// flushed to the disk and then renamed over the original. The original's permission bits are kept
-// (a new file gets the usual 0666 less the umask). On failure the temporary file is removed.
-bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
-  static std::atomic<unsigned> sequence{0};
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = TemporaryName(path, static_cast<long>(::getpid()), sequence++);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-
-  struct stat original {};
-  bool ok = true;
-  if (::stat(path.c_str(), &original) == 0) {
-    ok = ::fchmod(fd, original.st_mode & 07777) == 0;
-  } else if (errno != ENOENT) {
-    ok = false;
-  }
-  ok = ok && WriteAll(fd, content) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  // Make the rename itself durable; the new content is in place either way.
-  const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
-  return true;
-}
-
 // Puts content in place of the settings file at path: through its symbolic links, never over a
 // read-only file, clearing our stale temporaries first.
 bool SaveFile(const std::string& path, std::string_view content) {
-  const std::string target = FollowSymlinks(path);
-  if (target.empty() || IsReadOnlyFile(target)) return false;
-  RemoveStaleTemporaries(target);
-  return ReplaceFileAtomically(target, content);
+  const std::string target = files::FollowLinks(path);
+  if (target.empty() || files::IsReadOnlyFile(target)) return false;
+  files::RemoveStaleTemporaries(target);
+  return files::ReplaceFileAtomically(target, content);
 }
 
 bool HasLineBreak(std::string_view text) {
@@ -343,7 +186,9 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const {
   std::string content;
-  if (ReadWholeFile(fileName_, content) != ReadResult::kRead) return std::string(defaultValue);
+  if (files::ReadWholeFile(fileName_, content, limits::kMaxSettingsFileBytes) !=
+      files::ReadResult::kRead)
+    return std::string(defaultValue);
   const std::vector<Line> lines = SplitLines(content);
   const KeyLocation location = Locate(lines, section, key);
   if (location.key == kNotFound) return std::string(defaultValue);
@@ -368,7 +213,9 @@ void TIniFile::WriteStrings(std::string_view section, const std::vector<KeyValue
     if (!Storable(section, entry.first, entry.second)) throw failure;
   }
   std::string content;
-  if (ReadWholeFile(fileName_, content) == ReadResult::kFailed) throw failure;
+  if (files::ReadWholeFile(fileName_, content, limits::kMaxSettingsFileBytes) ==
+      files::ReadResult::kFailed)
+    throw failure;
   std::vector<Line> lines = SplitLines(content);
   for (const KeyValue& entry : values) SetKey(lines, section, entry.first, entry.second);
   if (!SaveFile(fileName_, JoinLines(lines))) throw failure;

@@ -10,9 +10,28 @@ MessageLoop* current = nullptr;
 MessageLoop::MessageLoop(platform::Windowing& windowing)
     : windowing_(windowing), previous_(current) {
   current = this;
+  InstallSentMessageHandler();
 }
 
-MessageLoop::~MessageLoop() { current = previous_; }
+MessageLoop::~MessageLoop() {
+  current = previous_;
+  if (previous_ != nullptr && &previous_->windowing_ == &windowing_) {
+    previous_->InstallSentMessageHandler();
+  } else {
+    windowing_.SetSentMessageHandler(nullptr);
+  }
+}
+
+void MessageLoop::InstallSentMessageHandler() {
+  windowing_.SetSentMessageHandler([this](const platform::Message& message) -> LRESULT {
+    try {
+      return Send(message.window, message.message, message.wParam, message.lParam);
+    } catch (const std::exception& error) {
+      if (exceptionHandler_) exceptionHandler_(error);
+      return 0;
+    }
+  });
+}
 
 MessageLoop* CurrentMessageLoop() { return current; }
 

@@ -50,6 +50,9 @@ class MessageLoop {
   }
 
  private:
+  // Lets the window system hand its sent messages to this loop's procedures.
+  void InstallSentMessageHandler();
+
   platform::Windowing& windowing_;
   MessageLoop* previous_;
   bool terminated_ = false;

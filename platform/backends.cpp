@@ -15,11 +15,9 @@ ScopedBackends::~ScopedBackends() { installed = previous_; }
 
 }  // namespace quenbrel::platform
 
-#ifndef _WIN32
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   quenbrel::platform::Windowing* windowing = quenbrel::platform::Installed().windowing;
   if (windowing == nullptr) return FALSE;
   windowing->Post({window, message, wParam, lParam});
   return TRUE;
 }
-#endif

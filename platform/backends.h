@@ -10,7 +10,7 @@ class Multimedia;
 
 struct Backends {
   Windowing* windowing = nullptr;
-  Multimedia* multimedia = nullptr;  // not used on Windows, where winmm is called directly
+  Multimedia* multimedia = nullptr;
 };
 
 // The installed backends; members are nullptr where none is installed.

@@ -1,6 +1,5 @@
 #include "platform/multimedia.h"
 
-#ifndef _WIN32
 #include "platform/backends.h"
 #include "platform/multimedia_backend.h"
 
@@ -115,4 +114,3 @@ MMRESULT waveOutGetErrorTextA(MMRESULT error, char* text, UINT textSize) {
   auto* backend = Backend();
   return backend ? backend->WaveOutGetErrorText(error, text, textSize) : MMSYSERR_NODRIVER;
 }
-#endif

@@ -1,14 +1,46 @@
 // The multimedia seam in its Windows shape: the mixer and wave functions, records and constants
-// that the audio component uses. On Windows they are the system's own (mmsystem). Elsewhere they
-// are declared here, from their documented meaning, and dispatch to the installed backend (pulse,
-// or sim in the tests); results are 0 (MMSYSERR_NOERROR) for success.
+// that the audio component uses. The functions dispatch to the installed backend (win32: winmm;
+// pulse; sim in the tests); results are 0 (MMSYSERR_NOERROR) for success. On Windows the records
+// and constants are the system's own (mmsystem) and the function names are redirected to the
+// seam's, so that the code above reads the same everywhere. Elsewhere the records are declared
+// here, from their documented meaning.
 #pragma once
 
 #include "platform/win_types.h"
 
 #ifdef _WIN32
 #include <mmsystem.h>
+// The win32 backend's forwarding file defines QUENBREL_CALLS_SYSTEM_DIRECTLY to reach winmm.
+#ifndef QUENBREL_CALLS_SYSTEM_DIRECTLY
+#define QUENBREL_MULTIMEDIA_SEAM_DECLARATIONS 1
+#define mixerGetNumDevs quenbrel_mixerGetNumDevs
+#define mixerGetDevCapsA quenbrel_mixerGetDevCapsA
+#define mixerOpen quenbrel_mixerOpen
+#define mixerGetLineInfoA quenbrel_mixerGetLineInfoA
+#define mixerGetLineControlsA quenbrel_mixerGetLineControlsA
+#define mixerGetControlDetailsA quenbrel_mixerGetControlDetailsA
+#define mixerSetControlDetails quenbrel_mixerSetControlDetails
+#define mixerClose quenbrel_mixerClose
+#define waveInGetNumDevs quenbrel_waveInGetNumDevs
+#define waveOutGetNumDevs quenbrel_waveOutGetNumDevs
+#define waveInOpen quenbrel_waveInOpen
+#define waveInPrepareHeader quenbrel_waveInPrepareHeader
+#define waveInUnprepareHeader quenbrel_waveInUnprepareHeader
+#define waveInAddBuffer quenbrel_waveInAddBuffer
+#define waveInStart quenbrel_waveInStart
+#define waveInReset quenbrel_waveInReset
+#define waveInClose quenbrel_waveInClose
+#define waveInGetErrorTextA quenbrel_waveInGetErrorTextA
+#define waveOutOpen quenbrel_waveOutOpen
+#define waveOutPrepareHeader quenbrel_waveOutPrepareHeader
+#define waveOutUnprepareHeader quenbrel_waveOutUnprepareHeader
+#define waveOutWrite quenbrel_waveOutWrite
+#define waveOutReset quenbrel_waveOutReset
+#define waveOutClose quenbrel_waveOutClose
+#define waveOutGetErrorTextA quenbrel_waveOutGetErrorTextA
+#endif
 #else
+#define QUENBREL_MULTIMEDIA_SEAM_DECLARATIONS 1
 #include <cstdint>
 
 using MMRESULT = UINT;
@@ -81,6 +113,9 @@ constexpr DWORD MIXERCONTROL_CONTROLTYPE_PEAKMETER = 0x10020001;
 constexpr DWORD MIXERCONTROL_CONTROLTYPE_MUTE = 0x20010002;
 constexpr DWORD MIXERCONTROL_CONTROLTYPE_VOLUME = 0x50030001;
 
+// Control flags (fdwControl).
+constexpr DWORD MIXERCONTROL_CONTROLF_UNIFORM = 0x00000001;
+
 // Line state flags (fdwLine).
 constexpr DWORD MIXERLINE_LINEF_ACTIVE = 0x00000001;
 constexpr DWORD MIXERLINE_LINEF_SOURCE = 0x80000000;
@@ -130,15 +165,15 @@ struct MIXERCONTROLA {
   DWORD cMultipleItems;
   char szShortName[MIXER_SHORT_NAME_CHARS];
   char szName[MIXER_LONG_NAME_CHARS];
-  union {
+  union {  // nameless members, as in the system's record (Bounds.dwMaximum)
     struct {
       LONG lMinimum;
       LONG lMaximum;
-    } s;
+    };
     struct {
       DWORD dwMinimum;
       DWORD dwMaximum;
-    } u;
+    };
     DWORD dwReserved[6];
   } Bounds;
   union {
@@ -217,6 +252,9 @@ constexpr DWORD WHDR_PREPARED = 0x00000002;
 constexpr DWORD WHDR_BEGINLOOP = 0x00000004;
 constexpr DWORD WHDR_ENDLOOP = 0x00000008;
 constexpr DWORD WHDR_INQUEUE = 0x00000010;
+#endif
+
+#ifdef QUENBREL_MULTIMEDIA_SEAM_DECLARATIONS
 
 // Mixer functions.
 UINT mixerGetNumDevs();

@@ -1,8 +1,8 @@
-// What a multimedia backend implements for the non-Windows builds: one virtual per function of
-// platform/multimedia.h, with the same arguments and meaning. The free functions dispatch here.
+// What a multimedia backend implements: one virtual per function of platform/multimedia.h, with
+// the same arguments and meaning. The free functions dispatch here (on Windows too, where the
+// win32 backend forwards to winmm and the tests install the simulated one).
 #pragma once
 
-#ifndef _WIN32
 #include "platform/multimedia.h"
 
 namespace quenbrel::platform {
@@ -46,4 +46,3 @@ class Multimedia {
 };
 
 }  // namespace quenbrel::platform
-#endif

@@ -9,7 +9,17 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN  // keeps out the headers whose names clash with ours (mmsystem comes
+#endif                       // in through platform/multimedia.h)
 #include <windows.h>
+// Posts go through the windowing seam, as elsewhere, so that they reach the installed backend's
+// windows (the simulated ones in the tests). Only the win32 backend's own files, which define
+// QUENBREL_CALLS_SYSTEM_DIRECTLY, call user32's PostMessageA.
+#ifndef QUENBREL_CALLS_SYSTEM_DIRECTLY
+#define PostMessageA quenbrel_PostMessageA
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+#endif
 #else
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -71,6 +72,13 @@ class Windowing {
   // The primary screen's size in pixels.
   virtual Size ScreenSize() = 0;
 
+  // A system colour by its index (COLOR_BTNFACE...), laid out 0x00BBGGRR. The default gives the
+  // button face of the light desktop themes; win32 asks the system.
+  virtual std::uint32_t SystemColor(int index) { return DefaultSystemColor(index); }
+  static constexpr std::uint32_t DefaultSystemColor(int index) {
+    return index == 15 ? 0xF0F0F0u : 0x000000u;  // 15: COLOR_BTNFACE
+  }
+
   // Opens a modal message box with one OK button, centred on the screen. The framework keeps
   // running its message loop until MessageBoxOpen turns false.
   virtual int OpenMessageBox(std::string_view text, std::string_view caption,
@@ -80,6 +88,12 @@ class Windowing {
   // Timers post WM_TIMER (wParam = id) to the window every interval; at most one is pending.
   virtual void SetTimer(HWND window, UINT_PTR id, UINT intervalMs) = 0;
   virtual void KillTimer(HWND window, UINT_PTR id) = 0;
+
+  // Messages that the window system delivers synchronously (sends) rather than queues, and that
+  // must reach the program's window procedures at once: the end-of-session query on win32. The
+  // framework's message loop installs the handler; a backend without such messages ignores it.
+  using SentMessageHandler = std::function<LRESULT(const Message&)>;
+  virtual void SetSentMessageHandler(SentMessageHandler handler) { (void)handler; }
 
   // Messages. Post may be called from any thread. Next blocks until a message is there; the
   // backend turns its input (pointer, close requests) into messages: WM_xBUTTONDOWN/UP and

@@ -6,6 +6,12 @@
 
 #include "framework/exception.h"
 
+#ifdef _WIN32
+#include <vector>
+
+#include "platform/win_types.h"
+#endif
+
 namespace quenbrel {
 
 namespace {
@@ -128,9 +134,56 @@ static_assert(DrawnWithKnownColors(kKnobRows, kKnobWidth));
 constexpr auto kTrackBmp = BuildBmp<kTrackWidth, kTrackHeight>(TrackPixel);
 constexpr auto kKnobBmp = BuildBmp<kKnobWidth, kKnobHeight>(KnobPixel);
 
+#ifdef _WIN32
+// The executable's BITMAP resource as a bitmap file: the resource holds the info header, the
+// colour table and the pixels; the file header in front says where the pixels begin. Empty when
+// the executable has no such resource (the test programs and tools link none).
+std::vector<std::uint8_t> ExecutableBitmapFile(int resource) {
+  HRSRC found =
+      FindResourceA(nullptr, MAKEINTRESOURCEA(resource), MAKEINTRESOURCEA(2));  // RT_BITMAP
+  if (found == nullptr) return {};
+  HGLOBAL loaded = LoadResource(nullptr, found);
+  const DWORD size = SizeofResource(nullptr, found);
+  const auto* dib = static_cast<const std::uint8_t*>(LockResource(loaded));
+  if (dib == nullptr || size < 40) return {};
+  auto read32 = [dib](std::size_t at) {
+    return static_cast<std::uint32_t>(dib[at]) | static_cast<std::uint32_t>(dib[at + 1]) << 8 |
+           static_cast<std::uint32_t>(dib[at + 2]) << 16 |
+           static_cast<std::uint32_t>(dib[at + 3]) << 24;
+  };
+  const std::uint32_t headerSize = read32(0);
+  const std::uint32_t bitCount =
+      static_cast<std::uint32_t>(dib[14]) | static_cast<std::uint32_t>(dib[15]) << 8;
+  const std::uint32_t compression = read32(16);
+  std::uint32_t colors = read32(32);
+  if (colors == 0 && bitCount <= 8) colors = 1u << bitCount;
+  const std::uint32_t masks = headerSize == 40 && compression == 3 ? 12 : 0;  // BI_BITFIELDS
+  const std::uint32_t pixelsAt = 14 + headerSize + masks + colors * 4;
+  const std::uint32_t fileSize = 14 + size;
+  std::vector<std::uint8_t> file = {'B', 'M'};
+  for (std::uint32_t value : {fileSize, 0u, pixelsAt}) {
+    for (int shift = 0; shift < 32; shift += 8)
+      file.push_back(static_cast<std::uint8_t>(value >> shift));
+  }
+  file.insert(file.end(), dib, dib + size);
+  return file;
+}
+#endif
+
 }  // namespace
 
 std::span<const std::uint8_t> BuiltinSkinBmp(int resource) {
+#ifdef _WIN32
+  // The executable's own bitmap resources come first, as on Windows they are the built-in skins.
+  static const std::vector<std::uint8_t> track = ExecutableBitmapFile(kTrackSkinResource);
+  static const std::vector<std::uint8_t> knob = ExecutableBitmapFile(kKnobSkinResource);
+  if (resource == kTrackSkinResource && !track.empty()) return track;
+  if (resource == kKnobSkinResource && !knob.empty()) return knob;
+#endif
+  return CompiledInSkinBmp(resource);
+}
+
+std::span<const std::uint8_t> CompiledInSkinBmp(int resource) {
   switch (resource) {
     case kTrackSkinResource:
       return kTrackBmp;

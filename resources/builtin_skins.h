@@ -14,6 +14,10 @@ inline constexpr int kKnobSkinResource = 102;
 
 // The bitmap file of the built-in skin with that resource number. Throws Exception
 // ("Resource <n> not found") for any other number.
+// On Windows they are the executable's bitmap resources where it has them (quenbrel.exe does).
 std::span<const std::uint8_t> BuiltinSkinBmp(int resource);
+
+// The bytes compiled into the program, which the Windows resource script embeds as well.
+std::span<const std::uint8_t> CompiledInSkinBmp(int resource);
 
 }  // namespace quenbrel

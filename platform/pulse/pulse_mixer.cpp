@@ -23,16 +23,16 @@ MIXERCONTROLA DescribeControl(std::size_t line, ControlKind kind) {
     control.dwControlType = MIXERCONTROL_CONTROLTYPE_VOLUME;
     CopyFixedText("Volume", control.szShortName);
     CopyFixedText("Volume", control.szName);
-    control.Bounds.u.dwMinimum = 0;
-    control.Bounds.u.dwMaximum = kMixerVolumeMax;
+    control.Bounds.dwMinimum = 0;
+    control.Bounds.dwMaximum = kMixerVolumeMax;
     control.Metrics.cSteps = kMixerVolumeMax;
   } else {
     control.dwControlType = MIXERCONTROL_CONTROLTYPE_MUTE;
     control.fdwControl = kControlUniform;
     CopyFixedText("Mute", control.szShortName);
     CopyFixedText("Mute", control.szName);
-    control.Bounds.u.dwMinimum = 0;
-    control.Bounds.u.dwMaximum = 1;
+    control.Bounds.dwMinimum = 0;
+    control.Bounds.dwMaximum = 1;
   }
   return control;
 }

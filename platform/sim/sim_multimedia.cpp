@@ -10,7 +10,6 @@ namespace {
 // Handles carry a distinctive low word, so that a test can tell a handle's low word from a line
 // number when both arrive in a message.
 constexpr std::uintptr_t kHandleBase = 0x00A53100;
-constexpr DWORD MIXERCONTROL_CONTROLF_UNIFORM = 0x00000001;
 
 template <std::size_t N>
 void CopyName(char (&target)[N], const std::string& name) {
@@ -392,7 +391,7 @@ MMRESULT SimMultimedia::MixerGetLineControls(HMIXEROBJ mixer, MIXERLINECONTROLSA
     out.fdwControl = control.values.size() == 1 ? MIXERCONTROL_CONTROLF_UNIFORM : 0;
     CopyName(out.szShortName, control.name);
     CopyName(out.szName, control.name);
-    out.Bounds.u.dwMaximum = control.type == MIXERCONTROL_CONTROLTYPE_MUTE ? 1 : 65535;
+    out.Bounds.dwMaximum = control.type == MIXERCONTROL_CONTROLTYPE_MUTE ? 1 : 65535;
     std::memcpy(bytes + i * controls->cbmxctrl, &out, sizeof out);
   }
   return Finish(MMSYSERR_NOERROR);

@@ -31,10 +31,17 @@ TEST(FolderOfPath, KeepsTheTrailingSeparator) {
 }
 
 TEST(ExecutableFolder, IsTheFolderOfTheRunningProgram) {
+#ifdef _WIN32
+  constexpr char kSeparator = '\\';
+  constexpr const char* kProgram = "quenbrel_unit_tests.exe";
+#else
+  constexpr char kSeparator = '/';
+  constexpr const char* kProgram = "quenbrel_unit_tests";
+#endif
   const std::string folder = ExecutableFolder();
   ASSERT_FALSE(folder.empty());
-  EXPECT_EQ(folder.back(), '/');
-  EXPECT_TRUE(std::filesystem::is_regular_file(folder + "quenbrel_unit_tests")) << folder;
+  EXPECT_EQ(folder.back(), kSeparator);
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder + kProgram)) << folder;
 }
 
 #ifndef _WIN32

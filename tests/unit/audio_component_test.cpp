@@ -287,5 +287,15 @@ TEST_F(AudioTest, TheShutdownQueryFreesTheComponentAndEmptiesItsOwnersReference)
   EXPECT_EQ(changes, 0);
 }
 
+// The system sends the query and reads the answer: TRUE lets the session end.
+TEST_F(AudioTest, TheShutdownQueryIsAnsweredSoThatTheSessionMayEnd) {
+  devices.AddMixer(ExampleMixer());
+  Holder holder;
+  holder.am1 = &CreateComponent<TAudio>(holder, &memory);
+  EXPECT_EQ(loop.Send(holder.am1->NotifyWindow, WM_QUERYENDSESSION, 0, 0), TRUE);
+  EXPECT_EQ(holder.am1, nullptr);
+  EXPECT_TRUE(devices.OpenMixers().empty());
+}
+
 }  // namespace
 }  // namespace quenbrel::testing

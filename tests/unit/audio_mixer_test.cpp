@@ -78,6 +78,13 @@ TEST_F(AudioTest, TheExampleDeviceGivesEightEntriesInTableOrderWithTheirControls
   EXPECT_EQ(entry, nullptr);
 }
 
+// The line record's size as the system has it: its dwUser is pointer-sized on 64-bit Windows.
+#ifdef _WIN64
+constexpr unsigned kLineRecordSize = 172;
+#else
+constexpr unsigned kLineRecordSize = 168;
+#endif
+
 TEST_F(AudioTest, BuildingTheTableAsksTheMixerWithTheRecordSizesAndChannelCounts) {
   devices.AddMixer(ExampleMixer());
   TAudio& audio = CreateAudio();
@@ -91,7 +98,7 @@ TEST_F(AudioTest, BuildingTheTableAsksTheMixerWithTheRecordSizesAndChannelCounts
   std::vector<std::vector<DWORD>> lines;  // flags, destination, source
   for (const auto& call : Calls(MmCall::kMixerGetLineInfo)) {
     EXPECT_EQ(call.handle, handle);
-    EXPECT_EQ(call.size, 168u);
+    EXPECT_EQ(call.size, kLineRecordSize);
     lines.push_back({call.flags, call.destination, call.source});
   }
   const DWORD D = MIXER_GETLINEINFOF_DESTINATION, S = MIXER_GETLINEINFOF_SOURCE;

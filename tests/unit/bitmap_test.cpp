@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/exception.h"
+#include "framework/file_replace.h"
 #include "tests/unit/bmp_fixtures.h"
 
 namespace quenbrel {
@@ -108,12 +109,8 @@ TEST(TBitmap, FailedLoadKeepsThePicture) {
 class TBitmapFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("quenbrel_bitmap_test_" +
-            std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = files::MakeTemporaryFolder("quenbrel-bitmap-test");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {

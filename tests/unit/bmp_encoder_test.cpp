@@ -11,6 +11,7 @@
 
 #include "framework/bmp_decoder.h"
 #include "framework/exception.h"
+#include "framework/file_replace.h"
 
 namespace quenbrel {
 namespace {
@@ -61,11 +62,8 @@ TEST(BmpEncoder, RefusesAFramebufferWhosePixelsDoNotFit) {
 class BmpFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           (std::string("quenbrel_bmp_encoder_test_") +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = files::MakeTemporaryFolder("quenbrel-bmp-encoder-test");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   int FilesInDir() const {

@@ -76,9 +76,7 @@ TEST(Colors, ConvertBetweenTColorAndPixels) {
   EXPECT_EQ(PixelToColor(0x112233), 0x00332211);
   EXPECT_TRUE(IsSystemColor(clBtnFace));
   EXPECT_FALSE(IsSystemColor(clFuchsia));
-#ifndef _WIN32
-  EXPECT_EQ(ColorToPixel(clBtnFace), 0xF0F0F0u);
-#endif
+  EXPECT_EQ(ColorToPixel(clBtnFace), 0xF0F0F0u);  // what the simulated (and x11) desktop gives
 }
 
 }  // namespace

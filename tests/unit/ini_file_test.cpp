@@ -1,12 +1,14 @@
 #include "framework/ini_file.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "framework/exception.h"
+#include "framework/file_replace.h"
 #include "framework/limits.h"
 
 namespace quenbrel {
@@ -87,9 +90,9 @@ TEST(ParseIniInteger, DecimalAndHexadecimal) {
 class IniFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quenbrel-ini-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    const std::string folder = files::MakeTemporaryFolder("quenbrel-ini");
+    ASSERT_FALSE(folder.empty());
+    folder_ = folder;
   }
   void TearDown() override {
     std::error_code ignored;
@@ -253,6 +256,7 @@ TEST_F(IniFileTest, WriteEndsAnUnfinishedLastLineFirst) {
   }
 }
 
+#ifndef _WIN32  // POSIX permission bits and resource limits
 TEST_F(IniFileTest, WriteKeepsThePermissionBits) {
   const std::string path = PathOf("quenbrel.ini");
   WriteFile(path, "[plugin]\nxf=1\n");
@@ -263,6 +267,8 @@ TEST_F(IniFileTest, WriteKeepsThePermissionBits) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
   EXPECT_EQ(ReadFile(path), "[plugin]\nxf=2\n");
 }
+
+#endif
 
 // A refused write names the file as given and leaves no file behind.
 TEST_F(IniFileTest, WriteRefusesAPlaceThatCannotHoldTheFile) {
@@ -309,6 +315,7 @@ TEST_F(IniFileTest, WriteRefusesWhatCannotBeStoredOnALine) {
   EXPECT_EQ(ReadFile(path), original);
 }
 
+#ifndef _WIN32  // POSIX resource limits and folder permissions
 // A disk that fills up while the new content is written: the file size limit makes the write
 // fail part way, for root as well.
 TEST_F(IniFileTest, FailedWriteLeavesTheOriginalUntouched) {
@@ -451,6 +458,8 @@ TEST_F(IniFileTest, WriteRemovesTheStaleTemporariesOfKilledSaves) {
   EXPECT_EQ(FolderEntries(), expected);
   EXPECT_EQ(ReadFile(path), "[plugin]\nxf=2\n");
 }
+
+#endif
 
 TEST_F(IniFileTest, WriteIntegersStoresAllInOneReplaceOrNothing) {
   const std::string path = PathOf("quenbrel.ini");

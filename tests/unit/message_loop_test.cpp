@@ -104,5 +104,29 @@ TEST_F(MessageLoopTest, AnEmptyQueueAsksTheSimulatedUserAndQuitsWhenTheUserIsDon
   EXPECT_EQ(handled, 2);
 }
 
+// A window system that delivers some messages synchronously, as win32 does with the
+// end-of-session query.
+struct SendingDesktop : platform::SimDesktop {
+  void SetSentMessageHandler(SentMessageHandler handler) override { sent = std::move(handler); }
+  SentMessageHandler sent;
+};
+
+TEST(SentMessages, ReachTheProcedureAtOnceWhileTheLoopLivesAndAreAnsweredByIt) {
+  SendingDesktop desktop;
+  platform::ScopedBackends backends{{&desktop, nullptr}};
+  {
+    MessageLoop loop{desktop};
+    ASSERT_TRUE(desktop.sent);
+    HWND window = AllocateHWnd([](UINT message, WPARAM, LPARAM) -> LRESULT {
+      return message == WM_QUERYENDSESSION ? TRUE : 0;
+    });
+    EXPECT_EQ(desktop.sent({window, WM_QUERYENDSESSION, 0, 0}), TRUE);
+    EXPECT_EQ(desktop.sent({window, WM_USER, 0, 0}), 0);
+    EXPECT_EQ(desktop.sent({nullptr, WM_QUERYENDSESSION, 0, 0}), 0);  // nobody's window
+    DeallocateHWnd(window);
+  }
+  EXPECT_FALSE(desktop.sent);  // the loop is gone: nothing may reach it any more
+}
+
 }  // namespace
 }  // namespace quenbrel

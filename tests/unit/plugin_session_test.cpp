@@ -19,6 +19,7 @@
 #include "app/slider_preview.h"
 #include "framework/application.h"
 #include "framework/face.h"
+#include "framework/file_replace.h"
 #include "framework/image.h"
 #include "tools/sim/sim_session.h"
 
@@ -29,10 +30,7 @@ namespace fs = std::filesystem;
 
 class TempFolder {
  public:
-  TempFolder() {
-    char name[] = "/tmp/quenbrel-session-XXXXXX";
-    path_ = mkdtemp(name);
-  }
+  TempFolder() : path_(files::MakeTemporaryFolder("quenbrel-session")) {}
   ~TempFolder() {
     std::error_code ignored;
     fs::remove_all(path_, ignored);

@@ -1,7 +1,9 @@
 // Runs the quenbrel-preview program on a temporary folder and checks what it prints and writes
 // against the same window laid out here.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <cstdint>
 #include <cstdlib>
@@ -37,7 +39,25 @@ std::string ReadText(const std::string& path) {
   return text.str();
 }
 
+// Messages for people on stderr end their lines as the platform does (CRLF on Windows); the
+// data on stdout does not.
+std::string WithoutCarriageReturns(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+#ifdef _WIN32
+// cmd.exe: double quotes; the whole line quoted once more, as cmd /c strips the outer pair.
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string CommandLine(const std::string& line) { return "\"" + line + "\""; }
+int ExitStatus(int raw) { return raw; }
+constexpr const char* kProgramSuffix = ".exe";
+#else
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+std::string CommandLine(const std::string& line) { return line; }
+int ExitStatus(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
+constexpr const char* kProgramSuffix = "";
+#endif
 
 class PreviewTool : public ::testing::Test {
  protected:
@@ -45,7 +65,7 @@ class PreviewTool : public ::testing::Test {
 #ifndef QUENBREL_BIN_DIR
     GTEST_SKIP() << "the folder of the built programs is not known";
 #else
-    program_ = std::string(QUENBREL_BIN_DIR) + "/quenbrel-preview";
+    program_ = std::string(QUENBREL_BIN_DIR) + "/quenbrel-preview" + kProgramSuffix;
     if (!std::filesystem::exists(program_)) GTEST_SKIP() << program_ << " is not built";
 #endif
   }
@@ -54,11 +74,11 @@ class PreviewTool : public ::testing::Test {
     const std::string command = Quoted(program_) + " " + arguments + " >" +
                                 Quoted(folder_.File("stdout")) + " 2>" +
                                 Quoted(folder_.File("stderr"));
-    const int raw = std::system(command.c_str());
+    const int raw = std::system(CommandLine(command).c_str());
     ToolRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.status = ExitStatus(raw);
     run.out = ReadText(folder_.File("stdout"));
-    run.err = ReadText(folder_.File("stderr"));
+    run.err = WithoutCarriageReturns(ReadText(folder_.File("stderr")));
     return run;
   }
 

@@ -3,17 +3,18 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "framework/control.h"
+#include "framework/file_replace.h"
 #include "framework/image.h"
 
 namespace quenbrel::testing {
@@ -21,14 +22,8 @@ namespace quenbrel::testing {
 // A fresh, empty folder, removed with everything in it at the end. Path() ends in '/'.
 class TempFolder {
  public:
-  TempFolder() {
-    static std::atomic<int> counter{0};
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::temp_directory_path() /
-            ("quenbrel-" + std::string(test != nullptr ? test->name() : "test") + "-" +
-             std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
+  TempFolder() : path_(files::MakeTemporaryFolder("quenbrel-test")) {
+    if (path_.empty()) throw std::runtime_error("cannot make a temporary folder");
   }
   ~TempFolder() {
     std::error_code ignored;

@@ -18,6 +18,7 @@
 #include "app/slider_drawing.h"
 #include "app/slider_preview.h"
 #include "framework/app_path.h"
+#include "framework/binary_output.h"
 #include "framework/bmp_encoder.h"
 #include "framework/error_report.h"
 
@@ -138,6 +139,7 @@ int Run(const Options& options) {
 }  // namespace quenbrel
 
 int main(int argc, char** argv) {
+  quenbrel::UseBinaryStandardOutput();  // the printed bounds are data for scripts
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {

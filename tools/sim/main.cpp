@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "framework/binary_output.h"
 #include "tools/sim/sim_session.h"
 
 int main(int argc, char** argv) {
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
                  "  --keep  keep the temporary folder the plug-in ran in (its path is printed)\n";
     return 2;
   }
+  quenbrel::UseBinaryStandardOutput();  // the observations are data for scripts and tests
   return quenbrel::sim::RunScriptFile(argv[next], std::cout, std::cerr, options);
 }

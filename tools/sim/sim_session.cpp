@@ -10,6 +10,7 @@
 #include "app/plugin_window.h"
 #include "app/program.h"
 #include "framework/app_path.h"
+#include "framework/file_replace.h"
 #include "platform/backends.h"
 
 namespace quenbrel::sim {
@@ -288,21 +289,6 @@ std::string FormatObservation(const Observation& seen) {
   return out.str();
 }
 
-namespace {
-
-// A fresh folder under $TMPDIR (or /tmp); empty when none can be made.
-std::string MakeTemporaryFolder() {
-  std::string base = "/tmp";
-  if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && *tmpdir != '\0')
-    base = tmpdir;
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  std::string pattern = base + "/quenbrel-sim-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
-}
-
-}  // namespace
-
 int RunScriptFile(const std::string& scriptPath, std::ostream& out, std::ostream& err,
                   const RunOptions& options) {
   bool exists = false;
@@ -311,7 +297,7 @@ int RunScriptFile(const std::string& scriptPath, std::ostream& out, std::ostream
     err << "quenbrel-sim: cannot read " << scriptPath << '\n';
     return 1;
   }
-  const std::string folder = MakeTemporaryFolder();
+  const std::string folder = files::MakeTemporaryFolder("quenbrel-sim");
   if (folder.empty()) {
     err << "quenbrel-sim: cannot make a temporary folder\n";
     return 1;

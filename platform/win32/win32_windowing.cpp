@@ -1,0 +1,392 @@
+#define QUENBREL_CALLS_SYSTEM_DIRECTLY 1  // this file is the one that calls user32 itself
+#include "platform/win32/win32_windowing.h"
+
+#include <atomic>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/multimedia.h"
+
+namespace quenbrel::platform {
+namespace {
+
+constexpr UINT kMouseFirst = 0x0200;  // WM_MOUSEMOVE
+constexpr UINT kMouseLast = 0x020E;   // WM_MOUSEHWHEEL
+constexpr UINT kFirstDeviceNotification = MM_WOM_OPEN;
+constexpr UINT kLastDeviceNotification = MM_MIXM_CONTROL_CHANGE;
+
+bool IsPointerInput(UINT message) { return message >= kMouseFirst && message <= kMouseLast; }
+
+// The queued messages that the framework's window procedures act on; the rest get the system's
+// default processing.
+bool IsForTheProgram(UINT message) {
+  switch (message) {
+    case WM_NULL:  // a wake-up
+    case WM_TIMER:
+    case WM_CLOSE:
+    case WM_MOVE:
+    case WM_QUERYENDSESSION:
+    case WM_ENDSESSION:
+      return true;
+    default:
+      break;
+  }
+  if (IsPointerInput(message)) return true;
+  if (message >= kFirstDeviceNotification && message <= kLastDeviceNotification) return true;
+  return message >= WM_USER && message < 0xC000;  // private and application messages
+}
+
+class MessageBoxThread {
+ public:
+  MessageBoxThread(std::string text, std::string caption, MessageBoxIcon icon, DWORD guiThread)
+      : text_(std::move(text)), caption_(std::move(caption)) {
+    const UINT style = MB_OK | MB_SETFOREGROUND | MB_TASKMODAL |
+                       (icon == MessageBoxIcon::kError ? MB_ICONERROR : 0);
+    thread_ = std::thread([this, style, guiThread] {
+      MessageBoxA(nullptr, text_.c_str(), caption_.c_str(), style);
+      open_ = false;
+      PostThreadMessageA(guiThread, WM_NULL, 0, 0);  // the framework's loop checks the box again
+    });
+  }
+  ~MessageBoxThread() {
+    if (thread_.joinable()) thread_.detach();  // still open at the end: the process ends it
+  }
+  bool Open() {
+    if (!open_ && thread_.joinable()) thread_.join();
+    return open_;
+  }
+
+ private:
+  std::string text_;
+  std::string caption_;
+  std::atomic<bool> open_{true};
+  std::thread thread_;
+};
+
+class Win32Windowing : public Windowing {
+ public:
+  Win32Windowing() : instance_(GetModuleHandleA(nullptr)), guiThread_(GetCurrentThreadId()) {}
+
+  ~Win32Windowing() override {
+    for (auto& [handle, record] : windows_) {
+      SetWindowLongPtrA(handle, GWLP_USERDATA, 0);
+      DestroyWindow(handle);
+    }
+  }
+
+  HWND Create(const WindowSpec& request) override {
+    RegisterClassOnce(request.className);
+    DWORD style = WS_POPUP;
+    DWORD extendedStyle = 0;
+    Rect bounds = request.bounds;
+    HWND owner = nullptr;
+    switch (request.kind) {
+      case WindowKind::kApplication:
+        // Visible with no size: it shows nowhere but carries the taskbar entry.
+        style |= WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+        bounds = {GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0};
+        break;
+      case WindowKind::kUtility:
+        extendedStyle = WS_EX_TOOLWINDOW;
+        bounds = {};
+        break;
+      case WindowKind::kTopLevel:
+        owner = application_;  // owned windows have no taskbar entry of their own
+        style |= WS_CLIPCHILDREN;
+        break;
+    }
+    ownChange_ = true;
+    HWND handle = CreateWindowExA(extendedStyle, request.className.c_str(), request.title.c_str(),
+                                  style, bounds.left, bounds.top, bounds.width, bounds.height,
+                                  owner, nullptr, instance_, this);
+    ownChange_ = false;
+    if (handle == nullptr) return nullptr;
+    windows_[handle] = {request.kind, bounds, {}};
+    if (request.kind == WindowKind::kApplication) {
+      application_ = handle;
+      ShowWindow(handle, SW_SHOWNOACTIVATE);
+    }
+    return handle;
+  }
+
+  void Destroy(HWND window) override {
+    auto found = windows_.find(window);
+    if (found == windows_.end()) return;
+    if (window == application_) application_ = nullptr;
+    windows_.erase(found);
+    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    DestroyWindow(window);
+  }
+
+  void SetBounds(HWND window, Rect bounds) override {
+    auto found = windows_.find(window);
+    if (found == windows_.end()) return;
+    found->second.bounds = bounds;
+    ownChange_ = true;
+    SetWindowPos(window, nullptr, bounds.left, bounds.top, bounds.width, bounds.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    ownChange_ = false;
+  }
+
+  void Show(HWND window, bool visible) override {
+    ownChange_ = true;
+    if (window == application_) {
+      ShowWindow(window, visible ? SW_SHOWNOACTIVATE : SW_HIDE);
+    } else {
+      ShowWindow(window, visible ? SW_SHOW : SW_HIDE);
+    }
+    ownChange_ = false;
+  }
+
+  HWND Find(std::string_view className, std::string_view title) override {
+    return FindWindowA(std::string(className).c_str(), std::string(title).c_str());
+  }
+
+  void SetParent(HWND child, HWND parent) override {
+    ownChange_ = true;
+    ::SetParent(child, parent);
+    ownChange_ = false;
+  }
+
+  Point ClientOrigin(HWND window) override {
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    return {origin.x, origin.y};
+  }
+
+  void Present(HWND window, const Framebuffer& face) override {
+    auto found = windows_.find(window);
+    if (found == windows_.end()) return;
+    found->second.face = face;
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);  // paints now when the window is visible
+  }
+
+  Point CursorPos() override {
+    POINT cursor{0, 0};
+    GetCursorPos(&cursor);
+    return {cursor.x, cursor.y};
+  }
+  void SetCapture(HWND window) override { ::SetCapture(window); }
+  void ReleaseCapture() override { ::ReleaseCapture(); }
+
+  Size ScreenSize() override {
+    return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  }
+
+  std::uint32_t SystemColor(int index) override { return GetSysColor(index) & 0xFFFFFFu; }
+
+  int OpenMessageBox(std::string_view text, std::string_view caption,
+                     MessageBoxIcon icon) override {
+    const int id = nextBox_++;
+    boxes_[id] = std::make_unique<MessageBoxThread>(std::string(text), std::string(caption), icon,
+                                                    guiThread_);
+    return id;
+  }
+
+  bool MessageBoxOpen(int box) override {
+    auto found = boxes_.find(box);
+    if (found == boxes_.end()) return false;
+    if (found->second->Open()) return true;
+    boxes_.erase(found);
+    return false;
+  }
+
+  void SetTimer(HWND window, UINT_PTR id, UINT intervalMs) override {
+    ::SetTimer(window, id, intervalMs, nullptr);
+  }
+  void KillTimer(HWND window, UINT_PTR id) override { ::KillTimer(window, id); }
+
+  void SetSentMessageHandler(SentMessageHandler handler) override { sent_ = std::move(handler); }
+
+  void Post(const Message& message) override {
+    if (message.window == nullptr) {
+      PostThreadMessageA(guiThread_, message.message, message.wParam, message.lParam);
+    } else {
+      PostMessageA(message.window, message.message, message.wParam, message.lParam);
+    }
+  }
+
+  Message Next() override {
+    for (;;) {
+      MSG msg{};
+      const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+      if (got == 0 || got == -1) return {nullptr, WM_QUIT, 0, 0};
+      if (Message taken; Take(msg, taken)) return taken;
+    }
+  }
+
+  bool Peek(Message& message) override {
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        message = {nullptr, WM_QUIT, msg.wParam, msg.lParam};
+        return true;
+      }
+      if (Take(msg, message)) return true;
+    }
+    return false;
+  }
+
+ private:
+  struct WindowRecord {
+    WindowKind kind = WindowKind::kTopLevel;
+    Rect bounds;
+    Framebuffer face;
+  };
+
+  // Whether a queued message goes to the framework; otherwise it gets the system's processing.
+  bool Take(const MSG& msg, Message& taken) {
+    if (IsForTheProgram(msg.message)) {
+      // A box is modal: pointer input waits until it is answered, and is then dropped.
+      if (IsPointerInput(msg.message) && AnyMessageBoxOpen()) return false;
+      taken = {msg.hwnd, msg.message, msg.wParam, msg.lParam};
+      return true;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    return false;
+  }
+
+  bool AnyMessageBoxOpen() {
+    for (auto& [id, box] : boxes_) {
+      if (box->Open()) return true;
+    }
+    return false;
+  }
+
+  void RegisterClassOnce(const std::string& className) {
+    if (!registered_.insert(className).second) return;
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &Win32Windowing::WindowProcedure;
+    windowClass.hInstance = instance_;
+    windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    windowClass.lpszClassName = className.c_str();
+    RegisterClassExA(&windowClass);
+  }
+
+  static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+      const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+      SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Win32Windowing*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (self != nullptr) {
+      if (std::optional<LRESULT> answer = self->Handle(window, message, wParam, lParam))
+        return *answer;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+  }
+
+  // The messages the system sends to our windows; nullopt leaves one to default processing.
+  std::optional<LRESULT> Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto found = windows_.find(window);
+    if (found == windows_.end()) return std::nullopt;  // still being created
+    WindowRecord& record = found->second;
+    switch (message) {
+      case WM_ERASEBKGND:
+        return 1;  // the face covers the whole window
+      case WM_PAINT:
+        Paint(window, record.face);
+        return 0;
+      case WM_PRINT:
+      case WM_PRINTCLIENT:
+        // A copy of the face into another device context (PrintWindow, the test driver).
+        DrawFace(reinterpret_cast<HDC>(wParam), record.face);
+        return 0;
+      case WM_MOVE:
+        if (record.kind == WindowKind::kTopLevel) Moved(window, record);
+        return 0;
+      case WM_CLOSE:
+        // Sent by the system (Alt+F4, the task list): queued for the framework like a posted one.
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        return 0;
+      case WM_QUERYENDSESSION:
+        // The program's windows hear the query at once (the audio component frees itself); the
+        // program never refuses the end of the session.
+        if (sent_) sent_({window, message, wParam, lParam});
+        return TRUE;
+      case WM_ENDSESSION:
+        if (wParam != FALSE) EndSession(lParam);
+        return 0;
+      default:
+        return std::nullopt;
+    }
+  }
+
+  // The session ends, and the process may be ended as soon as the window that heard it returns:
+  // every form does its exit work now. A docked form is no top-level window and hears nothing
+  // itself; the application and utility windows do.
+  void EndSession(LPARAM lParam) {
+    if (sessionEnded_) return;
+    sessionEnded_ = true;
+    std::vector<HWND> forms;
+    for (const auto& [handle, record] : windows_) {
+      if (record.kind == WindowKind::kTopLevel) forms.push_back(handle);
+    }
+    for (HWND form : forms) {
+      if (sent_ && windows_.count(form) != 0) sent_({form, WM_ENDSESSION, TRUE, lParam});
+    }
+    PostThreadMessageA(guiThread_, WM_NULL, 0, 0);  // wakes the loop to end
+  }
+
+  // A move that our own calls did not make is posted to the form, in its parent's coordinates.
+  void Moved(HWND window, WindowRecord& record) {
+    RECT place{};
+    GetWindowRect(window, &place);
+    POINT topLeft{place.left, place.top};
+    // A docked window's place is in its parent's client area (SetParent leaves it a popup).
+    if (HWND parent = GetAncestor(window, GA_PARENT);
+        parent != nullptr && parent != GetDesktopWindow())
+      ScreenToClient(parent, &topLeft);
+    const bool moved = topLeft.x != record.bounds.left || topLeft.y != record.bounds.top;
+    record.bounds.left = topLeft.x;
+    record.bounds.top = topLeft.y;
+    if (moved && !ownChange_)
+      PostMessageA(window, WM_MOVE, 0, MakePointLParam(topLeft.x, topLeft.y));
+  }
+
+  static void Paint(HWND window, const Framebuffer& face) {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(window, &paint);
+    if (dc != nullptr) DrawFace(dc, face);
+    EndPaint(window, &paint);
+  }
+
+  static void DrawFace(HDC dc, const Framebuffer& face) {
+    if (dc == nullptr || face.width <= 0 || face.height <= 0) return;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = face.width;
+    info.bmiHeader.biHeight = -face.height;  // rows from the top, as the face holds them
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;  // 0x00RRGGBB is blue, green, red, unused in memory
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(face.width), static_cast<DWORD>(face.height), 0,
+                      0, 0, static_cast<UINT>(face.height), face.pixels.data(), &info,
+                      DIB_RGB_COLORS);
+  }
+
+  HINSTANCE instance_;
+  DWORD guiThread_;
+  HWND application_ = nullptr;
+  bool ownChange_ = false;
+  bool sessionEnded_ = false;
+  std::set<std::string> registered_;
+  std::unordered_map<HWND, WindowRecord> windows_;
+  std::map<int, std::unique_ptr<MessageBoxThread>> boxes_;
+  int nextBox_ = 1;
+  SentMessageHandler sent_;
+};
+
+}  // namespace
+
+std::unique_ptr<Windowing> CreateWin32Windowing() { return std::make_unique<Win32Windowing>(); }
+
+}  // namespace quenbrel::platform
