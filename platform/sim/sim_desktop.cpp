@@ -190,8 +190,8 @@ void SimDesktop::TurnWheel(bool horizontal, int delta, Point screen) {
   cursor_ = screen;
   HWND target = WindowAt(screen);
   if (target == nullptr) return;
-  Post({target, horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL, MakeWheelWParam(delta, KeyState()),
-        MakePointLParam(screen.x, screen.y)});
+  Post({target, static_cast<UINT>(horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL),
+        MakeWheelWParam(delta, KeyState()), MakePointLParam(screen.x, screen.y)});
 }
 
 int SimDesktop::OpenMessageBox(std::string_view text, std::string_view caption,

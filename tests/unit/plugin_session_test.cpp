@@ -601,21 +601,32 @@ TEST(PluginSession, TheFirstTickLaysTheSliderOutAlsoAfterAPressBeforeIt) {
   EXPECT_EQ(laidOut.knobHalf, "idle");
 }
 
-// quenbrel-sim itself: the folder it runs the plug-in in lies under $TMPDIR and is gone at the
-// end unless kept; every step prints its block, a close too.
+// The variable that names the system's temporary folder, and setting it.
+#ifdef _WIN32
+constexpr const char* kTemporaryFolderVariable = "TMP";
+void SetVariable(const char* name, const char* value) { ::_putenv_s(name, value); }
+void UnsetVariable(const char* name) { ::_putenv_s(name, ""); }
+#else
+constexpr const char* kTemporaryFolderVariable = "TMPDIR";
+void SetVariable(const char* name, const char* value) { ::setenv(name, value, 1); }
+void UnsetVariable(const char* name) { ::unsetenv(name); }
+#endif
+
+// quenbrel-sim itself: the folder it runs the plug-in in lies under the system's temporary folder
+// ($TMPDIR) and is gone at the end unless kept; every step prints its block, a close too.
 class ScriptFileRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const char* saved = std::getenv("TMPDIR")) savedTmpdir_ = saved;
-    ::setenv("TMPDIR", tmpdir_.Path().c_str(), 1);
+    if (const char* saved = std::getenv(kTemporaryFolderVariable)) savedTmpdir_ = saved;
+    SetVariable(kTemporaryFolderVariable, tmpdir_.Path().c_str());
     script_ = tmpdir_.Path() + "session.txt";
     std::ofstream(script_) << "host 0,0 1024x768\nini [plugin]\nwait 1000\nclose\n";
   }
   void TearDown() override {
     if (savedTmpdir_) {
-      ::setenv("TMPDIR", savedTmpdir_->c_str(), 1);
+      SetVariable(kTemporaryFolderVariable, savedTmpdir_->c_str());
     } else {
-      ::unsetenv("TMPDIR");
+      UnsetVariable(kTemporaryFolderVariable);
     }
   }
   std::vector<std::string> FoldersMade() const {
@@ -640,8 +651,9 @@ TEST_F(ScriptFileRun, PrintsEveryStepAndLeavesNothingBehind) {
       << printed;
   EXPECT_NE(printed.find("> close\n  window none"), std::string::npos) << printed;
   EXPECT_NE(printed.find("> end\n"), std::string::npos) << printed;
-  EXPECT_NE(printed.find("exit status 0\nsettings file " + tmpdir_.Path() + "quenbrel-sim-"),
-            std::string::npos)
+  const std::string folderStart =
+      fs::path(tmpdir_.Path() + "quenbrel-sim-").make_preferred().string();
+  EXPECT_NE(printed.find("exit status 0\nsettings file " + folderStart), std::string::npos)
       << printed;
   EXPECT_NE(printed.find("quenbrel.ini:\n[plugin]\nxf=40\nyf=40\n"), std::string::npos) << printed;
   EXPECT_TRUE(FoldersMade().empty());
@@ -653,7 +665,7 @@ TEST_F(ScriptFileRun, KeepsItsFolderWhenAsked) {
   EXPECT_EQ(RunScriptFile(script_, out, err, {.keepFolder = true}), 0) << err.str();
   const std::vector<std::string> made = FoldersMade();
   ASSERT_EQ(made.size(), 1u);
-  EXPECT_EQ(err.str(), "quenbrel-sim: kept " + made[0] + "\n");
+  EXPECT_EQ(err.str(), "quenbrel-sim: kept " + fs::path(made[0]).make_preferred().string() + "\n");
   EXPECT_TRUE(fs::exists(made[0] + "/quenbrel.ini"));
 }
 
