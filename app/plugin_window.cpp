@@ -24,6 +24,10 @@ namespace {
 constexpr std::uint16_t kMasterDestination = 0;
 constexpr std::uint16_t kMasterSource = 0;
 
+// Posted to the form's own window by a change notification of the master line; every
+// notification queued before it is folded into the one read it makes.
+constexpr UINT kFollowMixerChange = WM_USER + 0x51;
+
 platform::Windowing* WindowSystem() {
   MessageLoop* loop = CurrentMessageLoop();
   return loop != nullptr ? &loop->Windowing() : nullptr;
@@ -61,6 +65,9 @@ TForm1::TForm1(std::function<std::string()> executableFolder)
   am1 = dynamic_cast<TAudio*>(FindComponent(*this, "am1"));
   if (img1 == nullptr || img2 == nullptr || tmr1 == nullptr || am1 == nullptr)
     throw Exception("The form resource TFORM1 lacks a component of TForm1");
+  am1->OnMixerChange = [this](TPersistent*, std::uint16_t destination, std::uint16_t source) {
+    MixerChanged(destination, source);
+  };
 }
 
 TForm1::~TForm1() {
@@ -210,7 +217,29 @@ LRESULT TForm1::WMNCHitTest(Point screen) {
   return HTCAPTION;
 }
 
+// An outside change of the master line's volume or mute is shown at once, by the steps of a
+// tick: a burst of notifications costs one read and one layout, when the queue reaches the
+// follow-up message posted for the first of them.
+void TForm1::MixerChanged(std::uint16_t destination, std::uint16_t source) {
+  if (destination != kMasterDestination || source != kMasterSource || mixerChangePending_) return;
+  if (!HandleAllocated()) return;
+  mixerChangePending_ = true;
+  PostMessageA(Handle(), kFollowMixerChange, 0, 0);
+}
+
+void TForm1::FollowMixerChange() {
+  mixerChangePending_ = false;
+  // Only while the timer runs (not before the first show, nor while the knob is held) and once
+  // the first tick has shown the slider.
+  if (!tmr1->Enabled() || !laidOut_) return;
+  tmr1Timer(*tmr1);
+}
+
 LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kFollowMixerChange) {
+    FollowMixerChange();
+    return 0;
+  }
   if (message == WM_NCHITTEST) return WMNCHitTest({PointLParamX(lParam), PointLParamY(lParam)});
   return TForm::WndProc(message, wParam, lParam);
 }

@@ -65,6 +65,9 @@ class TForm1 : public TForm {
   // A press on the track or a drag step: the knob's leading edge to edge, the track redrawn
   // there, and the volume of that track offset set with the mute state last read.
   void MoveKnobTo(std::int32_t edge, std::int32_t offset);
+  // am1's OnMixerChange, and the follow-up it posts to the form's own window.
+  void MixerChanged(std::uint16_t destination, std::uint16_t source);
+  void FollowMixerChange();
 
   std::function<std::string()> executableFolder_;
   std::string folder_;
@@ -77,6 +80,7 @@ class TForm1 : public TForm {
   // The last volume a tick read; a tick whose read fails keeps the knob at its place.
   std::uint16_t lastVolume_ = 0;
   bool laidOut_ = false;
+  bool mixerChangePending_ = false;
 };
 
 // The plug-in's one window, while it exists.
