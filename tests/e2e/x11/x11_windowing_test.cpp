@@ -79,10 +79,13 @@ class X11WindowingTest : public ::testing::Test {
     return windowing_->Create({WindowKind::kTopLevel, "TForm1", title, bounds});
   }
 
-  // Our window as the server has it. CursorPos is a round trip, so every earlier request of the
-  // backend has been carried out when it returns.
+  // Find walks the server's window tree, a round trip: every earlier request of the backend
+  // has been carried out when it returns.
+  void RoundTrip() { windowing_->Find("quenbrel-round-trip", ""); }
+
+  // Our window as the server has it.
   ::Window ServerWindow(const std::string& title = "quenbrel") {
-    windowing_->CursorPos();
+    RoundTrip();
     return inspector_->FindWindow("TForm1", title);
   }
 
@@ -164,7 +167,7 @@ TEST_F(X11WindowingTest, TopLevelWindowIsMadeHiddenWithClassTitleBoundsAndNoDeco
             protocols.end());
 
   windowing_->SetBounds(form, {100, 120, 60, 20});
-  windowing_->CursorPos();
+  RoundTrip();
   EXPECT_EQ(inspector_->ScreenBounds(window), (Rect{100, 120, 60, 20}))
       << "moved and sized at once";
 }
@@ -206,7 +209,7 @@ TEST_F(X11WindowingTest, PresentedFaceIsOnTheScreenAndRedrawnWhenUncovered) {
 
   const Framebuffer second = PatternFace(bounds.width, bounds.height, 2);
   windowing_->Present(form, second);
-  windowing_->CursorPos();
+  RoundTrip();
   EXPECT_TRUE(ScreenShows(bounds, second)) << "a new face shows at once";
 }
 
@@ -390,6 +393,29 @@ TEST_F(X11WindowingTest, CaptureKeepsDeliveringPointerInputFromOutsideTheWindow)
   EXPECT_EQ(inside->lParam, MakePointLParam(50, 30)) << "released: the move outside went elsewhere";
 }
 
+// The pointer is where the last pointer event put it, as far as the program can know: asking
+// makes no round trip, so a move that sends the program no event is not seen.
+TEST_F(X11WindowingTest, ThePointerAndTheClientOriginComeFromTheLastPointerEvent) {
+  RequireXdotool();
+  const Rect bounds{100, 100, 200, 100};
+  const HWND form = CreateForm(bounds);
+  ShowWithFace(form, bounds, PatternFace(bounds.width, bounds.height, 5));
+  Xdotool("mousemove 150 130");
+  std::optional<Message> inside = NextPointerMessage();
+  ASSERT_TRUE(inside.has_value());
+  EXPECT_EQ(inside->lParam, MakePointLParam(50, 30));
+  EXPECT_EQ(windowing_->CursorPos(), (Point{150, 130}));
+  EXPECT_EQ(windowing_->ClientOrigin(form), (Point{100, 100}));
+
+  Xdotool("mousemove 400 300");  // off the window: no event reaches the program
+  RoundTrip();
+  DrainMessages();
+  EXPECT_EQ(windowing_->CursorPos(), (Point{150, 130}));
+
+  windowing_->SetBounds(form, {120, 110, 200, 100});
+  EXPECT_EQ(windowing_->ClientOrigin(form), (Point{120, 110})) << "a move is not answered stale";
+}
+
 TEST_F(X11WindowingTest, TimerTicksAtItsIntervalWithoutBusyWaiting) {
   const HWND target = windowing_->Create({WindowKind::kUtility, "TPUtilWindow", "", {}});
   windowing_->SetTimer(target, 7, 100);
@@ -500,7 +526,7 @@ TEST_F(X11WindowingTest, MessageBoxShowsCentredTitledAndClosesOnItsAnswers) {
         kWait, [](const Message& m) { return m.window == nullptr && m.message == WM_NULL; });
     EXPECT_TRUE(wake.has_value());
     EXPECT_FALSE(windowing_->MessageBoxOpen(id));
-    windowing_->CursorPos();
+    RoundTrip();
     EXPECT_EQ(inspector_->FindWindow(kMessageBoxClass), 0u) << "the box is gone";
     windowing_->KillTimer(ticking, 3);
   }
@@ -541,7 +567,7 @@ TEST_F(X11WindowingTest, AMessageBoxEndsWithTheLoopThatRunsIt) {
       waiter_->WaitFor(kWait, [](const Message& m) { return m.message == WM_QUIT; });
   ASSERT_TRUE(quit.has_value());
   EXPECT_FALSE(windowing_->MessageBoxOpen(id));
-  windowing_->CursorPos();
+  RoundTrip();
   EXPECT_EQ(inspector_->FindWindow(kMessageBoxClass), 0u);
 }
 
@@ -624,7 +650,7 @@ TEST_F(X11WindowingTest, HiddenApplicationWindowTakesTheTaskbarEntriesAway) {
   EXPECT_TRUE(skipped(second)) << "and once mapped";
 
   windowing_->Show(application, true);
-  windowing_->CursorPos();
+  RoundTrip();
   EXPECT_FALSE(skipped(first));
   EXPECT_FALSE(skipped(second));
 }
