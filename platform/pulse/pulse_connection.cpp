@@ -148,6 +148,8 @@ void PulseConnection::BeginAttempt() {
   Silence();
   context_.reset();
   pendingWrites_.clear();  // their requests went with the context
+  pendingReads_.clear();
+  readAgain_.clear();
   attemptStartUs_ = pa_rtclock_now();
   pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop_.get());
   context_.reset(pa_context_new(api, options_.clientName.c_str()));
@@ -346,34 +348,61 @@ void PulseConnection::OnSubscriptionEvent(unsigned type, std::uint32_t index) {
 }
 
 void PulseConnection::RequestObject(ObjectKey key) {
+  for (const PendingRead& pending : pendingReads_) {
+    if (pending.key == key) {
+      readAgain_.insert(key);
+      return;
+    }
+  }
+  pendingReads_.push_back({this, key});
+  PendingRead* read = &pendingReads_.back();
   pa_operation* operation = nullptr;
   switch (key.kind) {
     case ObjectKind::kSink:
       operation = pa_context_get_sink_info_by_index(
           context_.get(), key.index,
-          [](pa_context*, const pa_sink_info* info, int eol, void* self) {
-            Self(self)->OnSinkInfo(info, eol);
+          [](pa_context*, const pa_sink_info* info, int eol, void* pending) {
+            auto* read = static_cast<PendingRead*>(pending);
+            if (eol == 0)
+              read->connection->OnSinkInfo(info, eol);
+            else
+              read->connection->OnObjectRead(read);
           },
-          this);
+          read);
       break;
     case ObjectKind::kSinkInput:
       operation = pa_context_get_sink_input_info(
           context_.get(), key.index,
-          [](pa_context*, const pa_sink_input_info* info, int eol, void* self) {
-            Self(self)->OnSinkInputInfo(info, eol);
+          [](pa_context*, const pa_sink_input_info* info, int eol, void* pending) {
+            auto* read = static_cast<PendingRead*>(pending);
+            if (eol == 0)
+              read->connection->OnSinkInputInfo(info, eol);
+            else
+              read->connection->OnObjectRead(read);
           },
-          this);
+          read);
       break;
     case ObjectKind::kSource:
       operation = pa_context_get_source_info_by_index(
           context_.get(), key.index,
-          [](pa_context*, const pa_source_info* info, int eol, void* self) {
-            Self(self)->OnSourceInfo(info, eol);
+          [](pa_context*, const pa_source_info* info, int eol, void* pending) {
+            auto* read = static_cast<PendingRead*>(pending);
+            if (eol == 0)
+              read->connection->OnSourceInfo(info, eol);
+            else
+              read->connection->OnObjectRead(read);
           },
-          this);
+          read);
       break;
   }
-  Release(operation);
+  if (!Release(operation)) pendingReads_.pop_back();
+}
+
+// The end of an object's read (its answer, or the error of a read of an object that went).
+void PulseConnection::OnObjectRead(PendingRead* read) {
+  const ObjectKey key = read->key;
+  pendingReads_.remove_if([read](const PendingRead& pending) { return &pending == read; });
+  if (readAgain_.erase(key) != 0) RequestObject(key);
 }
 
 void PulseConnection::OnSinkInfo(const pa_sink_info* info, int eol) {

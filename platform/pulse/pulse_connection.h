@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -112,6 +113,11 @@ class PulseConnection {
     ObjectKey key;
     bool volume;
   };
+  // The user data of one object's info request: which object it reads.
+  struct PendingRead {
+    PulseConnection* connection;
+    ObjectKey key;
+  };
   struct MainloopDeleter {
     void operator()(pa_threaded_mainloop* mainloop) const;
   };
@@ -141,7 +147,10 @@ class PulseConnection {
   void OnWriteDone(PendingWrite* write);
 
   void RequestServerInfo(bool initial);
+  // Reads an object from the server. Events that come while its read is on its way are folded
+  // into one more read when that one is answered: a burst costs two reads, not one per event.
   void RequestObject(ObjectKey key);
+  void OnObjectRead(PendingRead* read);
   void Apply(ServerObject fresh);
   void Remove(ObjectKey key);
   bool Track(pa_operation* operation, ObjectKey key, bool volume);
@@ -155,6 +164,8 @@ class PulseConnection {
   ServerModel model_;
   std::map<ObjectKey, WritesInFlight> inFlight_;
   std::list<PendingWrite> pendingWrites_;     // the user data of the context's write requests
+  std::list<PendingRead> pendingReads_;       // the user data of the context's object reads
+  std::set<ObjectKey> readAgain_;             // changed again while their read was on its way
   std::optional<std::uint32_t> defaultSink_;  // the index DefaultSinkChanged last reported
   int initialRequestsLeft_ = 0;
   bool ready_ = false;  // connected and the first full state received
