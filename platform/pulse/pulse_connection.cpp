@@ -151,6 +151,7 @@ void PulseConnection::BeginAttempt() {
   pendingReads_.clear();
   readAgain_.clear();
   attemptStartUs_ = pa_rtclock_now();
+  Tell(PulseConnectionEvent::kAttemptStarted);
   pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop_.get());
   context_.reset(pa_context_new(api, options_.clientName.c_str()));
   if (!context_) {
@@ -209,6 +210,7 @@ void PulseConnection::Failed(std::string reason) {
   defaultSink_.reset();
   failure_ = std::move(reason);
   ++attemptsEnded_;
+  Tell(wasReady ? PulseConnectionEvent::kLost : PulseConnectionEvent::kAttemptFailed);
   FreeTimer(attemptDeadline_);
   if (wasReady) {
     std::fprintf(stderr, "quenbrel: the sound server connection ended: %s\n", failure_.c_str());
@@ -280,6 +282,7 @@ void PulseConnection::OnInitialListDone() {
     if (everReady_ && toldDown_) std::fprintf(stderr, "quenbrel: the sound server is back\n");
     everReady_ = true;
     toldDown_ = false;
+    Tell(PulseConnectionEvent::kConnected);
     listener_->Connected(model_);
     pa_threaded_mainloop_signal(mainloop_.get(), 0);
   }

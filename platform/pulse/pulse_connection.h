@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/pulse/pulse_multimedia.h"
 #include "platform/pulse/server_model.h"
 
 struct pa_threaded_mainloop;
@@ -40,6 +42,8 @@ struct ConnectionOptions {
   std::string clientName = "quenbrel";
   std::chrono::milliseconds timeout{2000};  // for one attempt: connecting and the first full state
   std::chrono::milliseconds retryInterval{1000};  // at least this between two attempts' starts
+  // Told of each attempt's start and end and of a lost connection, on the main loop's thread.
+  std::function<void(PulseConnectionEvent)> onEvent = nullptr;
 };
 
 // Told of the model's changes. Called on the connection's thread with its lock held, so an
@@ -128,6 +132,9 @@ class PulseConnection {
   PulseConnection(const ConnectionOptions& options, ConnectionListener* listener);
 
   void BeginAttempt();
+  void Tell(PulseConnectionEvent event) const {
+    if (options_.onEvent) options_.onEvent(event);
+  }
   void Silence();
   void Failed(std::string reason);
   void OnAttemptDeadline();

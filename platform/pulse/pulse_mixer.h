@@ -3,8 +3,9 @@
 // to, the control reads and writes on the server model, and the change messages posted to each
 // handle's callback window when the server reports a change.
 //
-// Handles outlive a lost server: while the connection is down their calls fail at once
-// (MMSYSERR_NODRIVER); once it is up again their lines are bound to the new server's objects
+// Handles outlive a lost server, and one may be opened while there is none: while the connection
+// is down, control reads and writes fail at once (MMSYSERR_NODRIVER) and the lines keep their
+// descriptions; once it is up again their lines are bound to the new server's objects
 // and each re-attached control is announced with MM_MIXM_CONTROL_CHANGE.
 //
 // Locking: a call from the GUI thread takes the connection's lock, then the handle table's
@@ -63,8 +64,11 @@ class PulseMixer : public ConnectionListener {
   static MMRESULT Resolve(const Access& access, const MIXERCONTROLDETAILS& details,
                           ResolvedControl& out);
 
+  // Runs body on the open mixer with both locks held; while no server is connected it fails
+  // with MMSYSERR_NODRIVER where the call needs one, and otherwise runs on the empty model.
+  enum class Needs { kServer, kLayoutOnly };
   template <typename Body>
-  MMRESULT WithHandle(HMIXEROBJ mixer, Body&& body);
+  MMRESULT WithHandle(HMIXEROBJ mixer, Needs needs, Body&& body);
   static void PostToLines(std::uintptr_t handle, const OpenMixer& mixer, const ServerModel& model,
                           ObjectKind kind, std::uint32_t index, UINT message,
                           std::optional<ControlKind> control);
