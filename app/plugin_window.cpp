@@ -1,5 +1,6 @@
 #include "app/plugin_window.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/slider_geometry.h"
@@ -146,14 +147,35 @@ void TForm1::tmr1Timer(TComponent&) {
   anchored_ = PlaceAnchored(settings_, *this, ScreenSize());
 }
 
+void TForm1::InvalidateTrackBetween(Rect before, Rect after, bool horizontal) {
+  const std::int64_t from =
+      horizontal ? std::min(before.left, after.left) : std::min(before.top, after.top);
+  const std::int64_t to = horizontal ? std::max(std::int64_t{before.left} + before.width,
+                                                std::int64_t{after.left} + after.width)
+                                     : std::max(std::int64_t{before.top} + before.height,
+                                                std::int64_t{after.top} + after.height);
+  const auto start = static_cast<std::int32_t>(from);
+  const auto span = static_cast<std::int32_t>(std::min<std::int64_t>(to - from, INT32_MAX));
+  InvalidateRect(horizontal ? Rect{start, 0, span, Height()} : Rect{0, start, Width(), span});
+}
+
 void TForm1::MoveKnobTo(std::int32_t edge, std::int32_t offset) {
-  if (Metrics().Horizontal()) {
+  const bool horizontal = Metrics().Horizontal();
+  const Rect before = img2->BoundsRect();
+  if (horizontal) {
     img2->SetLeft(edge);
   } else {
     img2->SetTop(edge);
   }
   DrawTrack(View(), edge);
-  img1->Repaint();
+  // Once the slider is laid out, the track shows the knob's old place, so it changes only
+  // between the old and the new place (the knob's own rectangles are redrawn with its move):
+  // the rest of a wide face is not composed again.
+  if (!laidOut_) {
+    img1->Repaint();
+  } else {
+    InvalidateTrackBetween(before, img2->BoundsRect(), horizontal);
+  }
   std::optional<std::uint16_t> volume = VolumeForKnobOffset(Metrics(), offset);
   if (!volume || am1 == nullptr) return;  // a track of zero length gives no volume
   am1->Mixer().SetVolume(kMasterDestination, kMasterSource, *volume, *volume, lastMute_);

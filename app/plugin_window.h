@@ -65,6 +65,8 @@ class TForm1 : public TForm {
   // A press on the track or a drag step: the knob's leading edge to edge, the track redrawn
   // there, and the volume of that track offset set with the mute state last read.
   void MoveKnobTo(std::int32_t edge, std::int32_t offset);
+  // Marks the strip of the track that a knob's move from `before` to `after` redraws.
+  void InvalidateTrackBetween(Rect before, Rect after, bool horizontal);
   // am1's OnMixerChange, and the follow-up it posts to the form's own window.
   void MixerChanged(std::uint16_t destination, std::uint16_t source);
   void FollowMixerChange();

@@ -60,6 +60,9 @@ class TForm : public TControl {
   // loop goes idle; nothing when nothing changed.
   void PaintNow();
   bool NeedsPaint() const { return dirty_.width > 0 && dirty_.height > 0; }
+  // Marks part of the face (client coordinates) to be composed again: a narrower repaint for a
+  // drawing whose changed part the caller knows.
+  void InvalidateRect(Rect area) { MarkDirty(area); }
   // The screen position of the client area's top left corner.
   Point ClientOrigin() const;
 

@@ -58,6 +58,11 @@ SessionRun RunScript(const std::string& text, const TempFolder& folder,
                              ? session.Desktop().Info(Form1->Handle())
                              : nullptr;
     run.faces.push_back(window != nullptr ? window->face : Framebuffer{});
+    // Whatever a step changed, the screen shows the face the form composes now: no part that
+    // changed was left out of the presentation.
+    if (window != nullptr && window->presentCount > 0 && !Form1->NeedsPaint()) {
+      EXPECT_EQ(window->face, Form1->ComposeFace()) << "after step " << observation.step;
+    }
     if (each) each(observation, session);
   });
   run.settingsFile = session.SettingsFileText();
