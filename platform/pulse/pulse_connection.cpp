@@ -345,9 +345,15 @@ void PulseConnection::OnSubscriptionEvent(unsigned type, std::uint32_t index) {
   }
   if (what == PA_SUBSCRIPTION_EVENT_REMOVE) {
     Remove(key);
-  } else {
-    RequestObject(key);
+    return;
   }
+  // A sink's monitor stands for no line, and a change of its sink's volume reports a change of
+  // the monitor too: reading it would cost a reply and a wake-up for nothing.
+  if (what == PA_SUBSCRIPTION_EVENT_CHANGE && key.kind == ObjectKind::kSource) {
+    const ServerObject* known = model_.Find(key.kind, key.index);
+    if (known != nullptr && known->monitor) return;
+  }
+  RequestObject(key);
 }
 
 void PulseConnection::RequestObject(ObjectKey key) {
