@@ -164,6 +164,7 @@ MMRESULT PulseMixer::Open(HMIXER* mixer, UINT deviceId, DWORD_PTR callback, DWOR
   OpenMixer opened;
   opened.window = flags == CALLBACK_WINDOW ? reinterpret_cast<HWND>(callback) : nullptr;
   // Without a server the mixer is opened all the same, so that it follows one that comes.
+  opened.awaitingFirstServer = !connection->Alive(lock);
   opened.layout = connection->Alive(lock) ? MixerLayout::FromModel(connection->Model(lock))
                                           : MixerLayout::ForAbsentServer();
   std::lock_guard guard(mutex_);
@@ -238,7 +239,17 @@ MMRESULT PulseMixer::GetLineControls(HMIXEROBJ mixer, MIXERLINECONTROLSA* contro
 
 MMRESULT PulseMixer::GetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags) {
   if (MMRESULT invalid = CheckDetails(details, flags); invalid != MMSYSERR_NOERROR) return invalid;
-  return WithHandle(mixer, Needs::kServer, [&](Access access) -> MMRESULT {
+  return WithHandle(mixer, Needs::kLayoutOnly, [&](Access access) -> MMRESULT {
+    if (!access.connection.Alive(access.lock)) {
+      // A mixer opened before any server answers as a silent line until one comes, so that
+      // whoever lists its controls at opening (and leaves out those it cannot read) keeps them.
+      if (!access.mixer.awaitingFirstServer) return MMSYSERR_NODRIVER;
+      const std::optional<ControlRef> control = access.mixer.layout.Control(details->dwControlID);
+      if (!control) return MIXERR_INVALCONTROL;
+      if (details->cChannels > 2) return MMSYSERR_INVALPARAM;
+      for (std::size_t i = 0; i < details->cChannels; ++i) WriteDetail(*details, i, 0);
+      return MMSYSERR_NOERROR;
+    }
     ResolvedControl resolved;
     if (MMRESULT failed = Resolve(access, *details, resolved); failed != MMSYSERR_NOERROR) {
       return failed;
@@ -330,6 +341,7 @@ void PulseMixer::PostToLines(std::uintptr_t handle, const OpenMixer& mixer,
 void PulseMixer::Connected(const ServerModel& model) {
   std::lock_guard guard(mutex_);
   for (auto& [handle, mixer] : handles_) {
+    mixer.awaitingFirstServer = false;
     mixer.layout.Reattach(model);
     mixer.lastWrites.clear();
     const std::vector<LayoutLine>& lines = mixer.layout.Lines();

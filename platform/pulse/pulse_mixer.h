@@ -5,8 +5,9 @@
 //
 // Handles outlive a lost server, and one may be opened while there is none: while the connection
 // is down, control reads and writes fail at once (MMSYSERR_NODRIVER) and the lines keep their
-// descriptions; once it is up again their lines are bound to the new server's objects
-// and each re-attached control is announced with MM_MIXM_CONTROL_CHANGE.
+// descriptions, except that a handle opened before any server reads its controls as a silent
+// line (0, not muted) until the first server comes; once it is up again their lines are bound to
+// the new server's objects and each re-attached control is announced with MM_MIXM_CONTROL_CHANGE.
 //
 // Locking: a call from the GUI thread takes the connection's lock, then the handle table's
 // mutex; the connection's thread, which already holds its lock when it reports a change, takes
@@ -58,6 +59,7 @@ class PulseMixer : public ConnectionListener {
     HWND window = nullptr;  // the callback window; none for CALLBACK_NULL
     MixerLayout layout;
     std::map<std::size_t, LastWrite> lastWrites;  // by line
+    bool awaitingFirstServer = false;             // opened without a server, none came yet
   };
   struct Access;  // a handle found on a live connection, with both locks held
   struct ResolvedControl;

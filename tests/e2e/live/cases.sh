@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Outside changes shown at once, end to end:
+# Outside changes shown at once, and a sound server that comes after the slider, end to end:
 #
 #   bash cases.sh CASE      (CASE: one of the names below, without "case_")
 #
@@ -74,6 +74,26 @@ case_burst_ends_on_the_last() {
   # And it stays: no later tick or late notification shows an earlier volume.
   e2e_holds_for 1.5 "the face of the last volume" e2e_face_is "$SLIDER_WINDOW" \
     "$(e2e_mixer_for_server "$last")"
+}
+
+# Started before the sound server: the slider opens the one mixer device all the same and
+# follows the server as soon as it runs (it tries again once a second).
+case_server_comes_later() {
+  e2e_begin
+  pulse_server_stop "$E2E_PULSE_PID" >/dev/null 2>&1
+  E2E_PULSE_PID=""
+  e2e_start_host --at 100,50 --size 640x160
+  e2e_folder
+  e2e_start_slider
+  e2e_wait_slider_laid_out 5
+  e2e_wait_face 2.5 "$SLIDER_WINDOW" 0
+  pulse_server_start "$E2E_WORK/pulse" >/dev/null || e2e_fail "PulseAudio did not start again"
+  E2E_PULSE_PID=$PULSE_SERVER_PID
+  e2e_set_sink_volume 32768
+  e2e_wait_face 5 "$SLIDER_WINDOW" 32768
+  # And it sets the volume of that server.
+  e2e_click "$SLIDER_WINDOW" 20 7
+  e2e_wait_sink_volume 3 "$(e2e_sink_for_offset 20)"
 }
 
 if [ $# -ne 1 ] || ! declare -F "case_$1" >/dev/null; then

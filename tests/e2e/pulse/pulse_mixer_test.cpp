@@ -215,9 +215,10 @@ TEST(PulseWithoutServer, HasOneDeviceWhoseControlsFail) {
   EXPECT_EQ(destination.fdwLine & MIXERLINE_LINEF_ACTIVE, 0U);
   LineControls controls;
   ASSERT_EQ(GetControls(mixer, destination, controls), MMSYSERR_NOERROR);
-  std::vector<DWORD> values;
-  EXPECT_EQ(Read(mixer, controls.volume, 2, values), MMSYSERR_NODRIVER);
-  EXPECT_EQ(Read(mixer, controls.mute, 1, values), MMSYSERR_NODRIVER);
+  // Until a server comes the controls read as a silent line (so a caller that lists only the
+  // controls it can read keeps them), and writes fail.
+  EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{0, 0}));
+  EXPECT_EQ(Read(mixer, controls.mute, 1), (std::vector<DWORD>{0}));
   EXPECT_EQ(Write(mixer, controls.volume, {1000, 1000}), MMSYSERR_NODRIVER);
   EXPECT_EQ(waveInGetNumDevs(), 0U);
   EXPECT_EQ(waveOutGetNumDevs(), 0U);
@@ -631,8 +632,8 @@ TEST(PulseServerGoingAway, CallsWithoutAServerFailBeforeAnyReconnectIsAttempted)
   std::vector<DWORD> values;
   MIXERCAPSA caps{};
   for (int round = 0; round < 20; ++round) {
-    EXPECT_EQ(Read(mixer, controls.volume, 2, values), MMSYSERR_NODRIVER);
-    EXPECT_EQ(Read(mixer, controls.mute, 1, values), MMSYSERR_NODRIVER);
+    EXPECT_EQ(Read(mixer, controls.volume, 2, values), MMSYSERR_NOERROR);  // silent until one comes
+    EXPECT_EQ(Read(mixer, controls.mute, 1, values), MMSYSERR_NOERROR);
     EXPECT_EQ(Write(mixer, controls.volume, {500, 500}), MMSYSERR_NODRIVER);
     EXPECT_EQ(Write(mixer, controls.mute, {1}), MMSYSERR_NODRIVER);
     EXPECT_EQ(mixerGetDevCapsA(0, &caps, sizeof caps), MMSYSERR_NOERROR);
@@ -659,8 +660,7 @@ TEST(PulseServerComingLate, AMixerOpenedWithoutAServerFollowsTheOneThatComes) {
   ASSERT_EQ(GetLine(mixer, 0, std::nullopt, line), MMSYSERR_NOERROR);
   LineControls controls;
   ASSERT_EQ(GetControls(mixer, line, controls), MMSYSERR_NOERROR);
-  std::vector<DWORD> values;
-  EXPECT_EQ(Read(mixer, controls.volume, 2, values), MMSYSERR_NODRIVER);
+  EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{0, 0}));
 
   ASSERT_TRUE(server->Restart("", &error)) << error;
   ASSERT_EQ(RunShell(server->Pactl(std::string("set-sink-volume ") + kSink + " 32768")).status, 0);
