@@ -469,9 +469,13 @@ void PulseConnection::Apply(ServerObject fresh) {
   auto writes = inFlight_.find({fresh.kind, fresh.index});
   if (writes != inFlight_.end()) {
     if (writes->second.volume > 0 && fresh.volumes.size() == known.volumes.size()) {
+      if (fresh.volumes != known.volumes) writes->second.heldBack = true;
       fresh.volumes = known.volumes;
     }
-    if (writes->second.mute > 0) fresh.muted = known.muted;
+    if (writes->second.mute > 0) {
+      if (fresh.muted != known.muted) writes->second.heldBack = true;
+      fresh.muted = known.muted;
+    }
   }
   const bool volumeChanged = fresh.volumes != known.volumes || fresh.sides != known.sides;
   const bool muteChanged = fresh.muted != known.muted;
@@ -535,6 +539,7 @@ bool PulseConnection::SetMute(const Lock&, ObjectKind kind, std::uint32_t index,
   auto& objects = model_.Objects(kind);
   auto it = objects.find(index);
   if (it == objects.end()) return false;
+  if (it->second.muted == muted) return true;  // a drag step's write-back of the state read
   pendingWrites_.push_back({this, {kind, index}, false});
   PendingWrite* write = &pendingWrites_.back();
   auto done = [](pa_context*, int, void* pending) {
@@ -580,8 +585,9 @@ void PulseConnection::OnWriteDone(PendingWrite* write) {
   int& count = volume ? writes->second.volume : writes->second.mute;
   if (count > 0) --count;
   if (writes->second.volume == 0 && writes->second.mute == 0) {
+    const bool heldBack = writes->second.heldBack;
     inFlight_.erase(writes);
-    RequestObject(key);  // whatever the server made of our writes, and anything since
+    if (heldBack) RequestObject(key);  // what the server holds now, after all
   }
 }
 

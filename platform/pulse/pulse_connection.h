@@ -96,7 +96,8 @@ class PulseConnection {
 
   // Send a new volume (one value per channel) or mute state for an object. The model takes the
   // new state at once and keeps it until the server has answered every write in flight for that
-  // object; then the object is read back from the server. False when the object is unknown,
+  // object; then the object is read back from the server where an answer was held back meanwhile.
+  // A mute state that the model already has is not sent again. False when the object is unknown,
   // has no settable volume, the channel count differs, or the request could not be sent.
   bool SetVolume(const Lock&, ObjectKind kind, std::uint32_t index,
                  std::span<const std::uint32_t> volumes);
@@ -111,6 +112,10 @@ class PulseConnection {
   struct WritesInFlight {
     int volume = 0;
     int mute = 0;
+    // A read answered meanwhile differed from what we sent and was held back: once the writes
+    // are answered the object is read again. Otherwise the server's change event for our own
+    // write is the read-back.
+    bool heldBack = false;
   };
   struct PendingWrite {
     PulseConnection* connection;
