@@ -25,10 +25,6 @@ namespace {
 constexpr std::uint16_t kMasterDestination = 0;
 constexpr std::uint16_t kMasterSource = 0;
 
-// Posted to the form's own window by a change notification of the master line; every
-// notification queued before it is folded into the one read it makes.
-constexpr UINT kFollowMixerChange = WM_USER + 0x51;
-
 platform::Windowing* WindowSystem() {
   MessageLoop* loop = CurrentMessageLoop();
   return loop != nullptr ? &loop->Windowing() : nullptr;
@@ -72,6 +68,7 @@ TForm1::TForm1(std::function<std::string()> executableFolder)
 }
 
 TForm1::~TForm1() {
+  if (MessageLoop* loop = CurrentMessageLoop()) loop->CancelIdleWork(&mixerChangeFollowed_);
   if (Form1 == this) Form1 = nullptr;
 }
 
@@ -240,17 +237,15 @@ LRESULT TForm1::WMNCHitTest(Point screen) {
 }
 
 // An outside change of the master line's volume or mute is shown at once, by the steps of a
-// tick: a burst of notifications costs one read and one layout, when the queue reaches the
-// follow-up message posted for the first of them.
+// tick: a burst of notifications costs one read and one layout, made when the message loop has
+// handled every message queued (idle work, queued once however many notifications come).
 void TForm1::MixerChanged(std::uint16_t destination, std::uint16_t source) {
-  if (destination != kMasterDestination || source != kMasterSource || mixerChangePending_) return;
-  if (!HandleAllocated()) return;
-  mixerChangePending_ = true;
-  PostMessageA(Handle(), kFollowMixerChange, 0, 0);
+  if (destination != kMasterDestination || source != kMasterSource) return;
+  if (MessageLoop* loop = CurrentMessageLoop())
+    loop->QueueIdleWork(&mixerChangeFollowed_, [this] { FollowMixerChange(); });
 }
 
 void TForm1::FollowMixerChange() {
-  mixerChangePending_ = false;
   // Only while the timer runs (not before the first show, nor while the knob is held) and once
   // the first tick has shown the slider.
   if (!tmr1->Enabled() || !laidOut_) return;
@@ -258,10 +253,6 @@ void TForm1::FollowMixerChange() {
 }
 
 LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == kFollowMixerChange) {
-    FollowMixerChange();
-    return 0;
-  }
   if (message == WM_NCHITTEST) return WMNCHitTest({PointLParamX(lParam), PointLParamY(lParam)});
   return TForm::WndProc(message, wParam, lParam);
 }

@@ -67,7 +67,7 @@ class TForm1 : public TForm {
   void MoveKnobTo(std::int32_t edge, std::int32_t offset);
   // Marks the strip of the track that a knob's move from `before` to `after` redraws.
   void InvalidateTrackBetween(Rect before, Rect after, bool horizontal);
-  // am1's OnMixerChange, and the follow-up it posts to the form's own window.
+  // am1's OnMixerChange, and the follow-up it queues for the loop's idle moment.
   void MixerChanged(std::uint16_t destination, std::uint16_t source);
   void FollowMixerChange();
 
@@ -82,7 +82,8 @@ class TForm1 : public TForm {
   // The last volume a tick read; a tick whose read fails keeps the knob at its place.
   std::uint16_t lastVolume_ = 0;
   bool laidOut_ = false;
-  bool mixerChangePending_ = false;
+  // The key of the queued follow-up of a change notification (an address of this form's own).
+  char mixerChangeFollowed_ = 0;
 };
 
 // The plug-in's one window, while it exists.

@@ -57,8 +57,14 @@ void MessageLoop::CancelIdleWork(const void* owner) {
 }
 
 void MessageLoop::RunIdleWork() {
+  // Work queued by idle work (a layout's presentation) runs in the same idle moment, in a few
+  // passes at most, so that work which keeps queueing itself cannot hold the loop.
+  for (int pass = 0; pass < kIdlePasses && !idleWork_.empty(); ++pass) RunIdleWorkPass();
+}
+
+void MessageLoop::RunIdleWorkPass() {
   // One entry at a time, taken out before it runs: the work may cancel other entries (its owner
-  // freeing another) or queue new ones, which wait for the next idle moment.
+  // freeing another) or queue new ones, which wait for the next pass.
   for (std::size_t left = idleWork_.size(); left > 0 && !idleWork_.empty(); --left) {
     std::function<void()> run = std::move(idleWork_.front().second);
     idleWork_.erase(idleWork_.begin());

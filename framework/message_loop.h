@@ -51,7 +51,7 @@ class MessageLoop {
   void QueueIdleWork(const void* owner, std::function<void()> work);
   void CancelIdleWork(const void* owner);
   bool HasIdleWork() const { return !idleWork_.empty(); }
-  // Runs the work queued now, in the order it was queued.
+  // Runs the work queued now, in the order it was queued, then what that work queued.
   void RunIdleWork();
 
   // Hands one message to its window's procedure. An error that escapes the procedure goes to
@@ -69,6 +69,8 @@ class MessageLoop {
   std::unordered_map<HWND, std::shared_ptr<WindowProc>> procedures_;
   std::function<void(const std::exception&)> exceptionHandler_;
   std::vector<std::pair<const void*, std::function<void()>>> idleWork_;
+  static constexpr int kIdlePasses = 4;
+  void RunIdleWorkPass();
 };
 
 // The running program's message loop; nullptr when none exists.
