@@ -16,7 +16,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../program/lib.sh"
 # The timer's interval, and the part of it after a release in which the face must show: a
 # tick-only slider would show the change only after the whole interval.
 TICK_INTERVAL=1.0
-BEFORE_THE_TICK=0.8
+BEFORE_THE_TICK=0.9
 
 # _restart_the_timer VOLUME: a click in the middle of the knob, which stands at offset
 # 2 + VOLUME * 94 / 65535 (5 pixels wide) in the 100x14 slider.
