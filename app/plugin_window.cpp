@@ -68,6 +68,9 @@ TForm1::TForm1(std::function<std::string()> executableFolder)
 }
 
 TForm1::~TForm1() {
+  // am1 outlives this part of the form (the components go with TComponent's destructor) and may
+  // pump messages while it ends: none of its notifications may reach a form that is gone.
+  if (am1 != nullptr) am1->OnMixerChange = nullptr;
   if (MessageLoop* loop = CurrentMessageLoop()) loop->CancelIdleWork(&mixerChangeFollowed_);
   if (Form1 == this) Form1 = nullptr;
 }
