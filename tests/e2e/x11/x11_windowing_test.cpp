@@ -211,6 +211,23 @@ TEST_F(X11WindowingTest, PresentedFaceIsOnTheScreenAndRedrawnWhenUncovered) {
   windowing_->Present(form, second);
   RoundTrip();
   EXPECT_TRUE(ScreenShows(bounds, second)) << "a new face shows at once";
+
+  // A partial presentation sends only the changed rectangle; the face kept for exposures takes
+  // it too, so an uncovered window shows the new pixels and the old ones around them.
+  Framebuffer third = second;
+  for (int y = 5; y < 9; ++y) {
+    for (int x = 20; x < 30; ++x) third.At(x, y) = 0x00FF00;
+  }
+  windowing_->PresentRect(form, third, {20, 5, 10, 4});
+  RoundTrip();
+  EXPECT_TRUE(ScreenShows(bounds, third)) << "the changed rectangle shows at once";
+  cover = XCreateWindow(display, inspector_->Root(), 0, 0, 100, 100, 0, CopyFromParent, InputOutput,
+                        CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(display, cover);
+  inspector_->Sync();
+  XDestroyWindow(display, cover);
+  inspector_->Sync();
+  EXPECT_TRUE(waiter_->PumpUntil(kWait, [&] { return ScreenShows(bounds, third); }));
 }
 
 TEST_F(X11WindowingTest, FindMatchesTheClassExactlyAndTheTitleWithoutCase) {
