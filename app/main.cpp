@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quenbrel: %s\n", error.c_str());
     return 1;
   }
-  // Without a sound server the mixer reports no device, and the slider runs without volume.
+  // Without a sound server the mixer's reads fail until one comes; the slider then follows it.
   std::unique_ptr<quenbrel::platform::Multimedia> multimedia =
       quenbrel::platform::CreatePulseMultimedia();
   quenbrel::PrepareProcessForSaves();

@@ -1,5 +1,6 @@
 #include "app/plugin_window.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/slider_geometry.h"
@@ -65,9 +66,16 @@ TForm1::TForm1(std::function<std::string()> executableFolder)
     throw Exception("The form resource TFORM1 lacks a component of TForm1");
   OnMouseWheel = std::bind(&TForm1::FormMouseWheel, this, _1, _2, _3, _4);
   OnMouseWheelHorz = OnMouseWheel;
+  am1->OnMixerChange = [this](TPersistent*, std::uint16_t destination, std::uint16_t source) {
+    MixerChanged(destination, source);
+  };
 }
 
 TForm1::~TForm1() {
+  // am1 may pump messages while it ends: none of its notifications may reach a form that is
+  // going, and no follow-up of one may run afterwards.
+  if (am1 != nullptr) am1->OnMixerChange = nullptr;
+  if (MessageLoop* loop = CurrentMessageLoop()) loop->CancelIdleWork(&mixerChangeFollowed_);
   // The components go while the form is still whole: a handler that runs while one of them is
   // destroyed (a component that waits on the message loop) finds the form as it was.
   while (ComponentCount() > 0) Components(ComponentCount() - 1)->Free();
@@ -163,14 +171,35 @@ void TForm1::tmr1Timer(TComponent&) {
   anchored_ = PlaceAnchored(placement, *this, ScreenSize());
 }
 
+void TForm1::InvalidateTrackBetween(Rect before, Rect after, bool horizontal) {
+  const std::int64_t from =
+      horizontal ? std::min(before.left, after.left) : std::min(before.top, after.top);
+  const std::int64_t to = horizontal ? std::max(std::int64_t{before.left} + before.width,
+                                                std::int64_t{after.left} + after.width)
+                                     : std::max(std::int64_t{before.top} + before.height,
+                                                std::int64_t{after.top} + after.height);
+  const auto start = static_cast<std::int32_t>(from);
+  const auto span = static_cast<std::int32_t>(std::min<std::int64_t>(to - from, INT32_MAX));
+  InvalidateRect(horizontal ? Rect{start, 0, span, Height()} : Rect{0, start, Width(), span});
+}
+
 void TForm1::PlaceKnob(std::int32_t edge) {
-  if (Metrics().Horizontal()) {
+  const bool horizontal = Metrics().Horizontal();
+  const Rect before = img2->BoundsRect();
+  if (horizontal) {
     img2->SetLeft(edge);
   } else {
     img2->SetTop(edge);
   }
   DrawTrack(View(), edge);
-  img1->Repaint();
+  // Once the slider is laid out, the track shows the knob's old place, so it changes only
+  // between the old and the new place (the knob's own rectangles are redrawn with its move):
+  // the rest of a wide face is not composed again.
+  if (!laidOut_) {
+    img1->Repaint();
+  } else {
+    InvalidateTrackBetween(before, img2->BoundsRect(), horizontal);
+  }
 }
 
 void TForm1::SetMasterVolume(std::uint16_t volume) {
@@ -251,6 +280,22 @@ LRESULT TForm1::WMNCHitTest(Point screen) {
   // window.
   if (onKnob || (metrics.HasSlider() && IsOnTrack(metrics, Height(), client))) return HTCLIENT;
   return HTCAPTION;
+}
+
+// An outside change of the master line's volume or mute is shown at once, by the steps of a
+// tick: a burst of notifications costs one read and one layout, made when the message loop has
+// handled every message queued (idle work, queued once however many notifications come).
+void TForm1::MixerChanged(std::uint16_t destination, std::uint16_t source) {
+  if (destination != kMasterDestination || source != kMasterSource) return;
+  if (MessageLoop* loop = CurrentMessageLoop())
+    loop->QueueIdleWork(&mixerChangeFollowed_, [this] { FollowMixerChange(); });
+}
+
+void TForm1::FollowMixerChange() {
+  // Only while the timer runs (not before the first show, nor while the knob is held) and once
+  // the first tick has shown the slider.
+  if (!tmr1->Enabled() || !laidOut_) return;
+  tmr1Timer(*tmr1);
 }
 
 LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -76,6 +76,11 @@ class TForm1 : public TForm {
   void PlaceKnob(std::int32_t edge);
   // Both channels of the master line to volume, with the mute state last read.
   void SetMasterVolume(std::uint16_t volume);
+  // Marks the strip of the track that a knob's move from `before` to `after` redraws.
+  void InvalidateTrackBetween(Rect before, Rect after, bool horizontal);
+  // am1's OnMixerChange, and the follow-up it queues for the loop's idle moment.
+  void MixerChanged(std::uint16_t destination, std::uint16_t source);
+  void FollowMixerChange();
 
   std::function<std::string()> executableFolder_;
   std::string folder_;
@@ -93,6 +98,8 @@ class TForm1 : public TForm {
   // The volume the knob stands for: the last read, or the last set by the user.
   std::uint16_t knobVolume_ = 0;
   bool laidOut_ = false;
+  // The key of the queued follow-up of a change notification (an address of this form's own).
+  char mixerChangeFollowed_ = 0;
 };
 
 // The plug-in's one window, while it exists.

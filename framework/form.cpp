@@ -49,6 +49,7 @@ std::int32_t Wrapped(std::int64_t value) {
 TForm::TForm() = default;
 
 TForm::~TForm() {
+  if (MessageLoop* loop = CurrentMessageLoop()) loop->CancelIdleWork(this);
   if (handle_ != nullptr) {
     if (MessageLoop* loop = CurrentMessageLoop()) {
       loop->Unregister(handle_);
@@ -62,7 +63,7 @@ void TForm::SetCaption(std::string caption) { caption_ = std::move(caption); }
 void TForm::SetColor(TColor color) {
   if (color == color_) return;
   color_ = color;
-  RepaintNow();
+  MarkAllDirty();
 }
 
 void TForm::CreateHandle() {
@@ -73,7 +74,7 @@ void TForm::CreateHandle() {
   loop->Register(handle_, [this](UINT message, WPARAM wParam, LPARAM lParam) {
     return WndProc(message, wParam, lParam);
   });
-  RepaintNow();
+  ForgetPresentedFace();
 }
 
 void TForm::DoCreate() {
@@ -96,7 +97,7 @@ void TForm::Show() {
     }
   }
   showing_ = true;
-  RepaintNow();
+  PaintNow();  // the window appears with its face
   if (platform::Windowing* windowing = WindowSystem(); windowing != nullptr && handle_ != nullptr)
     windowing->Show(handle_, true);
 }
@@ -111,6 +112,7 @@ void TForm::Hide() {
 void TForm::BeforeDestruction() {
   if (destroying_) return;
   destroying_ = true;
+  if (MessageLoop* loop = CurrentMessageLoop()) loop->CancelIdleWork(this);
   ReleasePointer();
   Hide();
   if (!OnDestroy) return;
@@ -134,15 +136,49 @@ void TForm::BoundsChanged() {
   if (platform::Windowing* windowing = WindowSystem();
       windowing != nullptr && handle_ != nullptr && !adoptingWindowPlace_)
     windowing->SetBounds(handle_, BoundsRect());
-  RepaintNow();
+  // A move alone leaves the face as it is.
+  if (FaceSizeFor(Width(), Height()) != Size{face_.width, face_.height}) MarkAllDirty();
 }
 
-void TForm::ChildChanged(TControl&) { RepaintNow(); }
+void TForm::ChildChanged(TControl& child) {
+  for (const auto& [shown, bounds] : shownBounds_) {
+    if (shown == &child) MarkDirty(bounds);
+  }
+  MarkDirty(child.BoundsRect());
+}
 
-void TForm::RepaintNow() {
+void TForm::RepaintNow() { MarkAllDirty(); }
+
+void TForm::MarkDirty(Rect area) {
+  if (area.width <= 0 || area.height <= 0 || destroying_) return;
+  dirty_ = UnionOf(dirty_, area);
+  if (MessageLoop* loop = CurrentMessageLoop(); loop != nullptr && handle_ != nullptr)
+    loop->QueueIdleWork(this, [this] { PaintNow(); });
+}
+
+void TForm::ForgetPresentedFace() {
+  facePresented_ = false;
+  MarkAllDirty();
+}
+
+void TForm::PaintNow() {
   platform::Windowing* windowing = WindowSystem();
   if (windowing == nullptr || handle_ == nullptr || destroying_) return;
-  windowing->Present(handle_, ComposeFace());
+  if (MessageLoop* loop = CurrentMessageLoop()) loop->CancelIdleWork(this);
+  const Rect dirty = dirty_;
+  dirty_ = {};
+  shownBounds_.clear();
+  for (int i = 0; i < ControlCount(); ++i)
+    shownBounds_.emplace_back(Controls(i), Controls(i)->BoundsRect());
+  const Size size = FaceSizeFor(Width(), Height());
+  if (!facePresented_ || size != Size{face_.width, face_.height}) {
+    face_ = ComposeFace();
+    facePresented_ = true;
+    windowing->Present(handle_, face_);
+    return;
+  }
+  const Rect changed = RecomposeArea(face_, *this, color_, dirty);
+  if (changed.width > 0 && changed.height > 0) windowing->PresentRect(handle_, face_, changed);
 }
 
 void TForm::RealignChildren() {

@@ -1,14 +1,18 @@
 // TForm: a top-level window that shows its image controls. The form keeps its bounds and its
-// controls itself; once its window exists it pushes every change to the window system and
-// presents its composed face. Pointer input to the window goes to the control under the pointer
-// (or to the one that holds the pointer while a button is down), after the window's hit test:
-// where the hit test answers HTCAPTION, a press moves the window instead.
+// controls itself; once its window exists it pushes every change of its bounds to the window
+// system at once. Changes of its face only mark the part they touch: the face is composed and
+// presented once, for what changed, when the message loop goes idle (or at once by PaintNow).
+// Pointer input to the window goes to the control under the pointer (or to the one that holds the
+// pointer while a button is down), after the window's hit test: where the hit test answers
+// HTCAPTION, a press moves the window instead.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "framework/colors.h"
 #include "framework/control.h"
@@ -61,6 +65,13 @@ class TForm : public TControl {
 
   // The face as it would be presented now.
   Framebuffer ComposeFace() const;
+  // Composes and presents what changed since the last presentation, now rather than when the
+  // loop goes idle; nothing when nothing changed.
+  void PaintNow();
+  bool NeedsPaint() const { return dirty_.width > 0 && dirty_.height > 0; }
+  // Marks part of the face (client coordinates) to be composed again: a narrower repaint for a
+  // drawing whose changed part the caller knows.
+  void InvalidateRect(Rect area) { MarkDirty(area); }
   // The screen position of the client area's top left corner.
   Point ClientOrigin() const;
 
@@ -94,6 +105,10 @@ class TForm : public TControl {
 
  private:
   void RealignChildren();
+  // Marks part of the face (client coordinates) to be composed again when the loop goes idle.
+  void MarkDirty(Rect area);
+  void MarkAllDirty() { MarkDirty({0, 0, Width(), Height()}); }
+  void ForgetPresentedFace();
   TControl* ControlAt(Point client) const;
   void PointerDown(UINT message, WPARAM keys, Point client);
   void PointerMove(WPARAM keys, Point client);
@@ -109,6 +124,13 @@ class TForm : public TControl {
   bool destroying_ = false;
   // Set while bounds learnt from the window system are stored, so they are not pushed back.
   bool adoptingWindowPlace_ = false;
+
+  // The face as last presented, the part of it to compose again, and where each child stood
+  // then (so a moved child's old place is redrawn too).
+  Framebuffer face_;
+  bool facePresented_ = false;
+  Rect dirty_;
+  std::vector<std::pair<const TControl*, Rect>> shownBounds_;
 
   // Pointer state: the control that holds the pointer while a button is down, or the window
   // move in progress after a press where the hit test said HTCAPTION.

@@ -64,8 +64,47 @@ void MessageLoop::Dispatch(const platform::Message& message) {
   }
 }
 
+void MessageLoop::QueueIdleWork(const void* owner, std::function<void()> work) {
+  for (const auto& entry : idleWork_) {
+    if (entry.first == owner) return;
+  }
+  idleWork_.emplace_back(owner, std::move(work));
+}
+
+void MessageLoop::CancelIdleWork(const void* owner) {
+  std::erase_if(idleWork_, [owner](const auto& entry) { return entry.first == owner; });
+}
+
+void MessageLoop::RunIdleWork() {
+  // Work queued by idle work (a layout's presentation) runs in the same idle moment, in a few
+  // passes at most, so that work which keeps queueing itself cannot hold the loop.
+  for (int pass = 0; pass < kIdlePasses && !idleWork_.empty(); ++pass) RunIdleWorkPass();
+}
+
+void MessageLoop::RunIdleWorkPass() {
+  // One entry at a time, taken out before it runs: the work may cancel other entries (its owner
+  // freeing another) or queue new ones, which wait for the next pass.
+  for (std::size_t left = idleWork_.size(); left > 0 && !idleWork_.empty(); --left) {
+    std::function<void()> run = std::move(idleWork_.front().second);
+    idleWork_.erase(idleWork_.begin());
+    if (!exceptionHandler_) {
+      run();
+      continue;
+    }
+    try {
+      run();
+    } catch (const std::exception& error) {
+      exceptionHandler_(error);
+    }
+  }
+}
+
 bool MessageLoop::HandleMessage() {
-  platform::Message message = windowing_.Next();
+  platform::Message message;
+  if (!windowing_.Peek(message)) {
+    RunIdleWork();
+    message = windowing_.Next();
+  }
   if (message.message == WM_QUIT) {
     terminated_ = true;
     return false;

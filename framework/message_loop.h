@@ -1,12 +1,16 @@
 // The GUI thread's message loop: takes each message from the window system and hands it to the
 // procedure of the window it is addressed to. Window procedures are registered per handle; a
 // procedure may free the object it belongs to, and unregister its own window, while it runs.
+//
+// Idle work (a form's deferred composition) runs once the queue is empty, just before the loop
+// would wait: whatever a pass of messages changed is drawn once, after the last of them.
 #pragma once
 
 #include <exception>
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/win_types.h"
 #include "platform/windowing.h"
@@ -42,6 +46,14 @@ class MessageLoop {
   bool Terminated() const { return terminated_; }
   void Terminate() { terminated_ = true; }
 
+  // Queues work for the moment the queue is empty; one entry per owner, so queueing again before
+  // it ran changes nothing. The work may queue more (it runs at the next idle moment).
+  void QueueIdleWork(const void* owner, std::function<void()> work);
+  void CancelIdleWork(const void* owner);
+  bool HasIdleWork() const { return !idleWork_.empty(); }
+  // Runs the work queued now, in the order it was queued, then what that work queued.
+  void RunIdleWork();
+
   // Hands one message to its window's procedure. An error that escapes the procedure goes to
   // the exception handler (the application's error report) where one is set.
   void Dispatch(const platform::Message& message);
@@ -59,6 +71,9 @@ class MessageLoop {
   // Shared so that a procedure stays alive while it runs even if its window is unregistered.
   std::unordered_map<HWND, std::shared_ptr<WindowProc>> procedures_;
   std::function<void(const std::exception&)> exceptionHandler_;
+  std::vector<std::pair<const void*, std::function<void()>>> idleWork_;
+  static constexpr int kIdlePasses = 4;
+  void RunIdleWorkPass();
 };
 
 // The running program's message loop; nullptr when none exists.

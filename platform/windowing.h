@@ -63,6 +63,12 @@ class Windowing {
   virtual Point ClientOrigin(HWND window) = 0;
   // Puts the window's composed face on the screen.
   virtual void Present(HWND window, const Framebuffer& face) = 0;
+  // Puts the window's face on the screen where only `changed` (inside the face) differs from the
+  // face presented last. A backend that keeps no face of its own presents the whole face.
+  virtual void PresentRect(HWND window, const Framebuffer& face, Rect changed) {
+    (void)changed;
+    Present(window, face);
+  }
 
   // Pointer. While captured, every move and button event goes to the capturing window.
   virtual Point CursorPos() = 0;

@@ -71,6 +71,20 @@ MixerLayout MixerLayout::FromModel(const ServerModel& model) {
   return layout;
 }
 
+MixerLayout MixerLayout::ForAbsentServer() {
+  MixerLayout layout;
+  LayoutLine line;
+  line.kind = ObjectKind::kSink;
+  line.attached = false;
+  line.followsDefault = true;
+  line.componentType = MIXERLINE_COMPONENTTYPE_DST_SPEAKERS;
+  line.label = "Default output";
+  line.channels = 2;
+  layout.destinationLines_.push_back(0);
+  layout.lines_.push_back(std::move(line));
+  return layout;
+}
+
 std::optional<std::size_t> MixerLayout::Destination(DWORD destination) const {
   if (destination >= destinationLines_.size()) return std::nullopt;
   return destinationLines_[destination];

@@ -55,6 +55,9 @@ inline constexpr std::size_t kMaxLayoutLines = 4096;
 class MixerLayout {
  public:
   static MixerLayout FromModel(const ServerModel& model);
+  // The layout of a mixer opened while no server is connected: one destination, the default
+  // sink of whichever server comes (two channels, no connections).
+  static MixerLayout ForAbsentServer();
   // The number of destinations that a mixer opened now would have.
   static DWORD DestinationCount(const ServerModel& model);
 

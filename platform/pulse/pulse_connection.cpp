@@ -148,7 +148,10 @@ void PulseConnection::BeginAttempt() {
   Silence();
   context_.reset();
   pendingWrites_.clear();  // their requests went with the context
+  pendingReads_.clear();
+  readAgain_.clear();
   attemptStartUs_ = pa_rtclock_now();
+  Tell(PulseConnectionEvent::kAttemptStarted);
   pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop_.get());
   context_.reset(pa_context_new(api, options_.clientName.c_str()));
   if (!context_) {
@@ -207,6 +210,7 @@ void PulseConnection::Failed(std::string reason) {
   defaultSink_.reset();
   failure_ = std::move(reason);
   ++attemptsEnded_;
+  Tell(wasReady ? PulseConnectionEvent::kLost : PulseConnectionEvent::kAttemptFailed);
   FreeTimer(attemptDeadline_);
   if (wasReady) {
     std::fprintf(stderr, "quenbrel: the sound server connection ended: %s\n", failure_.c_str());
@@ -278,6 +282,7 @@ void PulseConnection::OnInitialListDone() {
     if (everReady_ && toldDown_) std::fprintf(stderr, "quenbrel: the sound server is back\n");
     everReady_ = true;
     toldDown_ = false;
+    Tell(PulseConnectionEvent::kConnected);
     listener_->Connected(model_);
     pa_threaded_mainloop_signal(mainloop_.get(), 0);
   }
@@ -340,40 +345,73 @@ void PulseConnection::OnSubscriptionEvent(unsigned type, std::uint32_t index) {
   }
   if (what == PA_SUBSCRIPTION_EVENT_REMOVE) {
     Remove(key);
-  } else {
-    RequestObject(key);
+    return;
   }
+  // A sink's monitor stands for no line, and a change of its sink's volume reports a change of
+  // the monitor too: reading it would cost a reply and a wake-up for nothing.
+  if (what == PA_SUBSCRIPTION_EVENT_CHANGE && key.kind == ObjectKind::kSource) {
+    const ServerObject* known = model_.Find(key.kind, key.index);
+    if (known != nullptr && known->monitor) return;
+  }
+  RequestObject(key);
 }
 
 void PulseConnection::RequestObject(ObjectKey key) {
+  for (const PendingRead& pending : pendingReads_) {
+    if (pending.key == key) {
+      readAgain_.insert(key);
+      return;
+    }
+  }
+  pendingReads_.push_back({this, key});
+  PendingRead* read = &pendingReads_.back();
   pa_operation* operation = nullptr;
   switch (key.kind) {
     case ObjectKind::kSink:
       operation = pa_context_get_sink_info_by_index(
           context_.get(), key.index,
-          [](pa_context*, const pa_sink_info* info, int eol, void* self) {
-            Self(self)->OnSinkInfo(info, eol);
+          [](pa_context*, const pa_sink_info* info, int eol, void* pending) {
+            auto* read = static_cast<PendingRead*>(pending);
+            if (eol == 0)
+              read->connection->OnSinkInfo(info, eol);
+            else
+              read->connection->OnObjectRead(read);
           },
-          this);
+          read);
       break;
     case ObjectKind::kSinkInput:
       operation = pa_context_get_sink_input_info(
           context_.get(), key.index,
-          [](pa_context*, const pa_sink_input_info* info, int eol, void* self) {
-            Self(self)->OnSinkInputInfo(info, eol);
+          [](pa_context*, const pa_sink_input_info* info, int eol, void* pending) {
+            auto* read = static_cast<PendingRead*>(pending);
+            if (eol == 0)
+              read->connection->OnSinkInputInfo(info, eol);
+            else
+              read->connection->OnObjectRead(read);
           },
-          this);
+          read);
       break;
     case ObjectKind::kSource:
       operation = pa_context_get_source_info_by_index(
           context_.get(), key.index,
-          [](pa_context*, const pa_source_info* info, int eol, void* self) {
-            Self(self)->OnSourceInfo(info, eol);
+          [](pa_context*, const pa_source_info* info, int eol, void* pending) {
+            auto* read = static_cast<PendingRead*>(pending);
+            if (eol == 0)
+              read->connection->OnSourceInfo(info, eol);
+            else
+              read->connection->OnObjectRead(read);
           },
-          this);
+          read);
       break;
   }
-  Release(operation);
+  if (!Release(operation)) pendingReads_.pop_back();
+}
+
+// The end of an object's read (its answer, or the error of a read of an object that went).
+void PulseConnection::OnObjectRead(PendingRead* read) {
+  const ObjectKey key = read->key;
+  pendingReads_.remove_if([read](const PendingRead& pending) { return &pending == read; });
+  if (readAgain_.erase(key) != 0) RequestObject(key);
 }
 
 void PulseConnection::OnSinkInfo(const pa_sink_info* info, int eol) {
@@ -431,9 +469,13 @@ void PulseConnection::Apply(ServerObject fresh) {
   auto writes = inFlight_.find({fresh.kind, fresh.index});
   if (writes != inFlight_.end()) {
     if (writes->second.volume > 0 && fresh.volumes.size() == known.volumes.size()) {
+      if (fresh.volumes != known.volumes) writes->second.heldBack = true;
       fresh.volumes = known.volumes;
     }
-    if (writes->second.mute > 0) fresh.muted = known.muted;
+    if (writes->second.mute > 0) {
+      if (fresh.muted != known.muted) writes->second.heldBack = true;
+      fresh.muted = known.muted;
+    }
   }
   const bool volumeChanged = fresh.volumes != known.volumes || fresh.sides != known.sides;
   const bool muteChanged = fresh.muted != known.muted;
@@ -497,6 +539,7 @@ bool PulseConnection::SetMute(const Lock&, ObjectKind kind, std::uint32_t index,
   auto& objects = model_.Objects(kind);
   auto it = objects.find(index);
   if (it == objects.end()) return false;
+  if (it->second.muted == muted) return true;  // a drag step's write-back of the state read
   pendingWrites_.push_back({this, {kind, index}, false});
   PendingWrite* write = &pendingWrites_.back();
   auto done = [](pa_context*, int, void* pending) {
@@ -542,8 +585,9 @@ void PulseConnection::OnWriteDone(PendingWrite* write) {
   int& count = volume ? writes->second.volume : writes->second.mute;
   if (count > 0) --count;
   if (writes->second.volume == 0 && writes->second.mute == 0) {
+    const bool heldBack = writes->second.heldBack;
     inFlight_.erase(writes);
-    RequestObject(key);  // whatever the server made of our writes, and anything since
+    if (heldBack) RequestObject(key);  // what the server holds now, after all
   }
 }
 

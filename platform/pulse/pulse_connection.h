@@ -11,14 +11,17 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
 
+#include "platform/pulse/pulse_multimedia.h"
 #include "platform/pulse/server_model.h"
 
 struct pa_threaded_mainloop;
@@ -39,6 +42,8 @@ struct ConnectionOptions {
   std::string clientName = "quenbrel";
   std::chrono::milliseconds timeout{2000};  // for one attempt: connecting and the first full state
   std::chrono::milliseconds retryInterval{1000};  // at least this between two attempts' starts
+  // Told of each attempt's start and end and of a lost connection, on the main loop's thread.
+  std::function<void(PulseConnectionEvent)> onEvent = nullptr;
 };
 
 // Told of the model's changes. Called on the connection's thread with its lock held, so an
@@ -91,7 +96,8 @@ class PulseConnection {
 
   // Send a new volume (one value per channel) or mute state for an object. The model takes the
   // new state at once and keeps it until the server has answered every write in flight for that
-  // object; then the object is read back from the server. False when the object is unknown,
+  // object; then the object is read back from the server where an answer was held back meanwhile.
+  // A mute state that the model already has is not sent again. False when the object is unknown,
   // has no settable volume, the channel count differs, or the request could not be sent.
   bool SetVolume(const Lock&, ObjectKind kind, std::uint32_t index,
                  std::span<const std::uint32_t> volumes);
@@ -106,11 +112,20 @@ class PulseConnection {
   struct WritesInFlight {
     int volume = 0;
     int mute = 0;
+    // A read answered meanwhile differed from what we sent and was held back: once the writes
+    // are answered the object is read again. Otherwise the server's change event for our own
+    // write is the read-back.
+    bool heldBack = false;
   };
   struct PendingWrite {
     PulseConnection* connection;
     ObjectKey key;
     bool volume;
+  };
+  // The user data of one object's info request: which object it reads.
+  struct PendingRead {
+    PulseConnection* connection;
+    ObjectKey key;
   };
   struct MainloopDeleter {
     void operator()(pa_threaded_mainloop* mainloop) const;
@@ -122,6 +137,9 @@ class PulseConnection {
   PulseConnection(const ConnectionOptions& options, ConnectionListener* listener);
 
   void BeginAttempt();
+  void Tell(PulseConnectionEvent event) const {
+    if (options_.onEvent) options_.onEvent(event);
+  }
   void Silence();
   void Failed(std::string reason);
   void OnAttemptDeadline();
@@ -141,7 +159,10 @@ class PulseConnection {
   void OnWriteDone(PendingWrite* write);
 
   void RequestServerInfo(bool initial);
+  // Reads an object from the server. Events that come while its read is on its way are folded
+  // into one more read when that one is answered: a burst costs two reads, not one per event.
   void RequestObject(ObjectKey key);
+  void OnObjectRead(PendingRead* read);
   void Apply(ServerObject fresh);
   void Remove(ObjectKey key);
   bool Track(pa_operation* operation, ObjectKey key, bool volume);
@@ -155,6 +176,8 @@ class PulseConnection {
   ServerModel model_;
   std::map<ObjectKey, WritesInFlight> inFlight_;
   std::list<PendingWrite> pendingWrites_;     // the user data of the context's write requests
+  std::list<PendingRead> pendingReads_;       // the user data of the context's object reads
+  std::set<ObjectKey> readAgain_;             // changed again while their read was on its way
   std::optional<std::uint32_t> defaultSink_;  // the index DefaultSinkChanged last reported
   int initialRequestsLeft_ = 0;
   bool ready_ = false;  // connected and the first full state received

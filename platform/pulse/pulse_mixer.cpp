@@ -114,7 +114,7 @@ void PulseMixer::Detach() {
 }
 
 template <typename Body>
-MMRESULT PulseMixer::WithHandle(HMIXEROBJ mixer, Body&& body) {
+MMRESULT PulseMixer::WithHandle(HMIXEROBJ mixer, Needs needs, Body&& body) {
   PulseConnection* connection = nullptr;
   {
     std::lock_guard guard(mutex_);
@@ -125,7 +125,8 @@ MMRESULT PulseMixer::WithHandle(HMIXEROBJ mixer, Body&& body) {
   std::lock_guard guard(mutex_);
   auto it = handles_.find(HandleValue(mixer));
   if (it == handles_.end()) return MMSYSERR_INVALHANDLE;
-  if (connection == nullptr || !connection->Alive(*lock)) return MMSYSERR_NODRIVER;
+  if (connection == nullptr) return MMSYSERR_NODRIVER;
+  if (needs == Needs::kServer && !connection->Alive(*lock)) return MMSYSERR_NODRIVER;
   return body(Access{it->second, *connection, *lock});
 }
 
@@ -139,11 +140,11 @@ MMRESULT PulseMixer::GetDevCaps(UINT_PTR deviceId, MIXERCAPSA* caps, UINT capsSi
   }
   if (connection == nullptr) return MMSYSERR_NODRIVER;
   PulseConnection::Lock lock(*connection);
-  if (!connection->Alive(lock)) return MMSYSERR_NODRIVER;
   const ServerModel& model = connection->Model(lock);
   MIXERCAPSA full{};
   CopyFixedText(model.serverName, full.szPname);
-  full.cDestinations = MixerLayout::DestinationCount(model);
+  full.cDestinations = connection->Alive(lock) ? MixerLayout::DestinationCount(model)
+                                               : MixerLayout::ForAbsentServer().Destinations();
   std::memcpy(caps, &full, std::min<std::size_t>(capsSize, sizeof full));
   return MMSYSERR_NOERROR;
 }
@@ -160,10 +161,12 @@ MMRESULT PulseMixer::Open(HMIXER* mixer, UINT deviceId, DWORD_PTR callback, DWOR
   }
   if (connection == nullptr) return MMSYSERR_NODRIVER;
   PulseConnection::Lock lock(*connection);
-  if (!connection->Alive(lock)) return MMSYSERR_NODRIVER;
   OpenMixer opened;
   opened.window = flags == CALLBACK_WINDOW ? reinterpret_cast<HWND>(callback) : nullptr;
-  opened.layout = MixerLayout::FromModel(connection->Model(lock));
+  // Without a server the mixer is opened all the same, so that it follows one that comes.
+  opened.awaitingFirstServer = !connection->Alive(lock);
+  opened.layout = connection->Alive(lock) ? MixerLayout::FromModel(connection->Model(lock))
+                                          : MixerLayout::ForAbsentServer();
   std::lock_guard guard(mutex_);
   const std::uintptr_t handle = nextHandle_++;
   handles_.emplace(handle, std::move(opened));
@@ -176,7 +179,7 @@ MMRESULT PulseMixer::GetLineInfo(HMIXEROBJ mixer, MIXERLINEA* line, DWORD flags)
   if (flags != MIXER_GETLINEINFOF_DESTINATION && flags != MIXER_GETLINEINFOF_SOURCE) {
     return MMSYSERR_INVALFLAG;
   }
-  return WithHandle(mixer, [&](Access access) -> MMRESULT {
+  return WithHandle(mixer, Needs::kLayoutOnly, [&](Access access) -> MMRESULT {
     const MixerLayout& layout = access.mixer.layout;
     const std::optional<std::size_t> position =
         flags == MIXER_GETLINEINFOF_SOURCE ? layout.Source(line->dwDestination, line->dwSource)
@@ -215,7 +218,7 @@ MMRESULT PulseMixer::GetLineControls(HMIXEROBJ mixer, MIXERLINECONTROLSA* contro
     return MMSYSERR_INVALPARAM;
   }
   if (flags != MIXER_GETLINECONTROLSF_ALL) return MMSYSERR_INVALFLAG;
-  return WithHandle(mixer, [&](Access access) -> MMRESULT {
+  return WithHandle(mixer, Needs::kLayoutOnly, [&](Access access) -> MMRESULT {
     const std::optional<std::size_t> position = access.mixer.layout.LineById(controls->dwLineID);
     if (!position) return MIXERR_INVALLINE;
     std::vector<ControlKind> kinds;
@@ -236,7 +239,17 @@ MMRESULT PulseMixer::GetLineControls(HMIXEROBJ mixer, MIXERLINECONTROLSA* contro
 
 MMRESULT PulseMixer::GetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags) {
   if (MMRESULT invalid = CheckDetails(details, flags); invalid != MMSYSERR_NOERROR) return invalid;
-  return WithHandle(mixer, [&](Access access) -> MMRESULT {
+  return WithHandle(mixer, Needs::kLayoutOnly, [&](Access access) -> MMRESULT {
+    if (!access.connection.Alive(access.lock)) {
+      // A mixer opened before any server answers as a silent line until one comes, so that
+      // whoever lists its controls at opening (and leaves out those it cannot read) keeps them.
+      if (!access.mixer.awaitingFirstServer) return MMSYSERR_NODRIVER;
+      const std::optional<ControlRef> control = access.mixer.layout.Control(details->dwControlID);
+      if (!control) return MIXERR_INVALCONTROL;
+      if (details->cChannels > 2) return MMSYSERR_INVALPARAM;
+      for (std::size_t i = 0; i < details->cChannels; ++i) WriteDetail(*details, i, 0);
+      return MMSYSERR_NOERROR;
+    }
     ResolvedControl resolved;
     if (MMRESULT failed = Resolve(access, *details, resolved); failed != MMSYSERR_NOERROR) {
       return failed;
@@ -266,7 +279,7 @@ MMRESULT PulseMixer::GetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* det
 
 MMRESULT PulseMixer::SetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags) {
   if (MMRESULT invalid = CheckDetails(details, flags); invalid != MMSYSERR_NOERROR) return invalid;
-  return WithHandle(mixer, [&](Access access) -> MMRESULT {
+  return WithHandle(mixer, Needs::kServer, [&](Access access) -> MMRESULT {
     ResolvedControl resolved;
     if (MMRESULT failed = Resolve(access, *details, resolved); failed != MMSYSERR_NOERROR) {
       return failed;
@@ -328,6 +341,7 @@ void PulseMixer::PostToLines(std::uintptr_t handle, const OpenMixer& mixer,
 void PulseMixer::Connected(const ServerModel& model) {
   std::lock_guard guard(mutex_);
   for (auto& [handle, mixer] : handles_) {
+    mixer.awaitingFirstServer = false;
     mixer.layout.Reattach(model);
     mixer.lastWrites.clear();
     const std::vector<LayoutLine>& lines = mixer.layout.Lines();

@@ -3,9 +3,11 @@
 // to, the control reads and writes on the server model, and the change messages posted to each
 // handle's callback window when the server reports a change.
 //
-// Handles outlive a lost server: while the connection is down their calls fail at once
-// (MMSYSERR_NODRIVER); once it is up again their lines are bound to the new server's objects
-// and each re-attached control is announced with MM_MIXM_CONTROL_CHANGE.
+// Handles outlive a lost server, and one may be opened while there is none: while the connection
+// is down, control reads and writes fail at once (MMSYSERR_NODRIVER) and the lines keep their
+// descriptions, except that a handle opened before any server reads its controls as a silent
+// line (0, not muted) until the first server comes; once it is up again their lines are bound to
+// the new server's objects and each re-attached control is announced with MM_MIXM_CONTROL_CHANGE.
 //
 // Locking: a call from the GUI thread takes the connection's lock, then the handle table's
 // mutex; the connection's thread, which already holds its lock when it reports a change, takes
@@ -57,14 +59,18 @@ class PulseMixer : public ConnectionListener {
     HWND window = nullptr;  // the callback window; none for CALLBACK_NULL
     MixerLayout layout;
     std::map<std::size_t, LastWrite> lastWrites;  // by line
+    bool awaitingFirstServer = false;             // opened without a server, none came yet
   };
   struct Access;  // a handle found on a live connection, with both locks held
   struct ResolvedControl;
   static MMRESULT Resolve(const Access& access, const MIXERCONTROLDETAILS& details,
                           ResolvedControl& out);
 
+  // Runs body on the open mixer with both locks held; while no server is connected it fails
+  // with MMSYSERR_NODRIVER where the call needs one, and otherwise runs on the empty model.
+  enum class Needs { kServer, kLayoutOnly };
   template <typename Body>
-  MMRESULT WithHandle(HMIXEROBJ mixer, Body&& body);
+  MMRESULT WithHandle(HMIXEROBJ mixer, Needs needs, Body&& body);
   static void PostToLines(std::uintptr_t handle, const OpenMixer& mixer, const ServerModel& model,
                           ObjectKind kind, std::uint32_t index, UINT message,
                           std::optional<ControlKind> control);

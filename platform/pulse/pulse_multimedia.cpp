@@ -18,7 +18,8 @@ using pulse::PulseConnection;
 class PulseMultimedia : public Multimedia {
  public:
   explicit PulseMultimedia(PulseOptions options)
-      : options_{std::move(options.server), std::move(options.clientName), options.connectTimeout},
+      : options_{std::move(options.server), std::move(options.clientName), options.connectTimeout,
+                 options.retryInterval, std::move(options.onConnectionEvent)},
         waves_({options_.server, options_.clientName, options_.timeout}) {}
 
   ~PulseMultimedia() override {
@@ -27,10 +28,9 @@ class PulseMultimedia : public Multimedia {
   }
 
   UINT MixerGetNumDevs() override {
-    PulseConnection* connection = Connection();
-    if (connection == nullptr) return 0;
-    PulseConnection::Lock lock(*connection);
-    return connection->Alive(lock) ? 1 : 0;
+    // The device stays while the server comes and goes; only a client library that could not
+    // be set up at all leaves none.
+    return Connection() != nullptr ? 1 : 0;
   }
   MMRESULT MixerGetDevCaps(UINT_PTR deviceId, MIXERCAPSA* caps, UINT capsSize) override {
     Connection();

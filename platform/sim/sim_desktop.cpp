@@ -119,8 +119,31 @@ Point SimDesktop::ClientOrigin(HWND window) {
 void SimDesktop::Present(HWND window, const Framebuffer& face) {
   if (Window* w = Get(window)) {
     w->face = face;
+    w->lastPresented = {0, 0, face.width, face.height};
     ++w->presentCount;
   }
+}
+
+void SimDesktop::PresentRect(HWND window, const Framebuffer& face, Rect changed) {
+  Window* w = Get(window);
+  if (w == nullptr) return;
+  const bool inside = changed.left >= 0 && changed.top >= 0 && changed.width > 0 &&
+                      changed.height > 0 &&
+                      std::int64_t{changed.left} + changed.width <= face.width &&
+                      std::int64_t{changed.top} + changed.height <= face.height;
+  if (w->face.width != face.width || w->face.height != face.height || !inside) {
+    Present(window, face);
+    return;
+  }
+  // Only the changed rows' span is copied, as a window system would update only that part.
+  for (std::int32_t y = changed.top; y < changed.top + changed.height; ++y) {
+    const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(face.width) +
+                              static_cast<std::size_t>(changed.left);
+    std::copy_n(face.pixels.begin() + static_cast<std::ptrdiff_t>(start), changed.width,
+                w->face.pixels.begin() + static_cast<std::ptrdiff_t>(start));
+  }
+  w->lastPresented = changed;
+  ++w->presentCount;
 }
 
 bool SimDesktop::TaskbarEntryVisible() const {

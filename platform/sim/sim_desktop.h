@@ -35,6 +35,7 @@ class SimDesktop : public Windowing {
     bool foreign = false;  // not the program's own, e.g. the host shell's
     Framebuffer face;
     int presentCount = 0;
+    Rect lastPresented;  // the part the last presentation changed (the whole face for Present)
   };
 
   struct MessageBoxRecord {
@@ -59,6 +60,7 @@ class SimDesktop : public Windowing {
   void SetParent(HWND child, HWND parent) override;
   Point ClientOrigin(HWND window) override;
   void Present(HWND window, const Framebuffer& face) override;
+  void PresentRect(HWND window, const Framebuffer& face, Rect changed) override;
   Point CursorPos() override { return cursor_; }
   void SetCapture(HWND window) override { capture_ = window; }
   void ReleaseCapture() override { capture_ = nullptr; }

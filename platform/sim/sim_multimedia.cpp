@@ -139,11 +139,12 @@ std::vector<MmCallRecord> SimMultimedia::CallsOf(MmCall call) const {
   return found;
 }
 
-void SimMultimedia::ChangeControl(UINT device, DWORD controlId, std::vector<DWORD> values) {
+void SimMultimedia::ChangeControl(UINT device, DWORD controlId, std::vector<DWORD> values,
+                                  bool notify) {
   ControlPlace place = FindControl(device, controlId);
   if (place.control == nullptr) return;
   place.control->values = std::move(values);
-  PostControlChange(device, controlId);
+  if (notify) PostControlChange(device, controlId);
 }
 
 std::vector<DWORD> SimMultimedia::ControlValues(UINT device, DWORD controlId) const {

@@ -134,7 +134,8 @@ class SimMultimedia : public Multimedia {
 
   // Changes a control from outside (another program, a key on the keyboard) and posts
   // MM_MIXM_CONTROL_CHANGE to the callback window of every open handle of that device.
-  void ChangeControl(UINT device, DWORD controlId, std::vector<DWORD> values);
+  // With notify false the driver tells nobody, as some mixers never do.
+  void ChangeControl(UINT device, DWORD controlId, std::vector<DWORD> values, bool notify = true);
   // The control's values now; empty when the device has no such control.
   std::vector<DWORD> ControlValues(UINT device, DWORD controlId) const;
   static DWORD DestinationLineId(DWORD destination) { return 0xFFFF0000u + destination; }

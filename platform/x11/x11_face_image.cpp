@@ -2,6 +2,7 @@
 
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -53,8 +54,8 @@ std::unique_ptr<FaceImage> FaceImage::Create(Display* display, Visual* visual, i
   std::vector<char> pixels(static_cast<std::size_t>(image->bytes_per_line) *
                            static_cast<std::size_t>(face.height));
   image->data = pixels.data();
-  std::unique_ptr<FaceImage> result(new FaceImage(image, std::move(pixels)));
-  result->Fill(face, layout);
+  std::unique_ptr<FaceImage> result(new FaceImage(image, std::move(pixels), layout));
+  result->Fill(face, {0, 0, face.width, face.height});
   return result;
 }
 
@@ -63,25 +64,51 @@ FaceImage::~FaceImage() {
   XDestroyImage(image_);
 }
 
-void FaceImage::Fill(const Framebuffer& face, const PixelLayout& layout) {
-  const bool sameLayout = image_->bits_per_pixel == 32 && layout.redMask == 0xFF0000 &&
-                          layout.greenMask == 0x00FF00 && layout.blueMask == 0x0000FF &&
+Rect FaceImage::Clip(Rect area) const {
+  const std::int64_t x0 = std::max<std::int64_t>(area.left, 0);
+  const std::int64_t y0 = std::max<std::int64_t>(area.top, 0);
+  const std::int64_t x1 =
+      std::min<std::int64_t>(std::int64_t{area.left} + area.width, image_->width);
+  const std::int64_t y1 =
+      std::min<std::int64_t>(std::int64_t{area.top} + area.height, image_->height);
+  if (x0 >= x1 || y0 >= y1) return {};
+  return {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
+          static_cast<std::int32_t>(x1 - x0), static_cast<std::int32_t>(y1 - y0)};
+}
+
+void FaceImage::Fill(const Framebuffer& face, Rect area) {
+  const bool sameLayout = image_->bits_per_pixel == 32 && layout_.redMask == 0xFF0000 &&
+                          layout_.greenMask == 0x00FF00 && layout_.blueMask == 0x0000FF &&
                           (image_->byte_order == LSBFirst) == HostIsLittleEndian();
-  for (int y = 0; y < face.height; ++y) {
+  for (int y = area.top; y < area.top + area.height; ++y) {
     const std::uint32_t* row =
         &face.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(face.width)];
     if (sameLayout) {
-      std::memcpy(image_->data + static_cast<std::ptrdiff_t>(y) * image_->bytes_per_line, row,
-                  static_cast<std::size_t>(face.width) * sizeof(std::uint32_t));
+      std::memcpy(image_->data + static_cast<std::ptrdiff_t>(y) * image_->bytes_per_line +
+                      static_cast<std::ptrdiff_t>(area.left) * 4,
+                  row + area.left, static_cast<std::size_t>(area.width) * sizeof(std::uint32_t));
       continue;
     }
-    for (int x = 0; x < face.width; ++x) XPutPixel(image_, x, y, PixelForColor(row[x], layout));
+    for (int x = area.left; x < area.left + area.width; ++x)
+      XPutPixel(image_, x, y, PixelForColor(row[x], layout_));
   }
+}
+
+void FaceImage::Update(const Framebuffer& face, Rect area) {
+  if (face.width != image_->width || face.height != image_->height) return;
+  if (const Rect inside = Clip(area); inside.width > 0) Fill(face, inside);
 }
 
 void FaceImage::Put(Display* display, Drawable target, GC gc) const {
   XPutImage(display, target, gc, image_, 0, 0, 0, 0, static_cast<unsigned int>(image_->width),
             static_cast<unsigned int>(image_->height));
+}
+
+void FaceImage::Put(Display* display, Drawable target, GC gc, Rect area) const {
+  const Rect inside = Clip(area);
+  if (inside.width <= 0) return;
+  XPutImage(display, target, gc, image_, inside.left, inside.top, inside.left, inside.top,
+            static_cast<unsigned int>(inside.width), static_cast<unsigned int>(inside.height));
 }
 
 }  // namespace quenbrel::platform

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/framebuffer.h"
+#include "platform/geometry.h"
 
 namespace quenbrel::platform {
 
@@ -34,13 +35,20 @@ class FaceImage {
   int Width() const { return image_->width; }
   int Height() const { return image_->height; }
   void Put(Display* display, Drawable target, GC gc) const;
+  // Takes `area` of a face of this image's size into the image, and puts only that part.
+  void Update(const Framebuffer& face, Rect area);
+  void Put(Display* display, Drawable target, GC gc, Rect area) const;
 
  private:
-  FaceImage(XImage* image, std::vector<char> pixels) : image_(image), pixels_(std::move(pixels)) {}
-  void Fill(const Framebuffer& face, const PixelLayout& layout);
+  FaceImage(XImage* image, std::vector<char> pixels, PixelLayout layout)
+      : image_(image), pixels_(std::move(pixels)), layout_(layout) {}
+  void Fill(const Framebuffer& face, Rect area);
+  // The part of area inside the image; empty when none is.
+  Rect Clip(Rect area) const;
 
   XImage* image_;
   std::vector<char> pixels_;  // the image's data, owned here rather than by Xlib
+  PixelLayout layout_;
 };
 
 }  // namespace quenbrel::platform

@@ -48,6 +48,34 @@ std::optional<Rect> RandrPrimaryBounds(Display* display, int screen) {
 
 }  // namespace
 
+int WatchScreenChanges(Display* display, int screen) {
+#ifdef QUENBREL_HAVE_XRANDR
+  int eventBase = 0, errorBase = 0;
+  if (!XRRQueryExtension(display, &eventBase, &errorBase)) return -1;
+  XRRSelectInput(display, RootWindow(display, screen),
+                 RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+  return eventBase;
+#else
+  (void)display;
+  (void)screen;
+  return -1;
+#endif
+}
+
+bool TakeScreenChange(XEvent& event, int eventBase) {
+#ifdef QUENBREL_HAVE_XRANDR
+  if (eventBase < 0) return false;
+  if (event.type != eventBase + RRScreenChangeNotify && event.type != eventBase + RRNotify)
+    return false;
+  XRRUpdateConfiguration(&event);
+  return true;
+#else
+  (void)event;
+  (void)eventBase;
+  return false;
+#endif
+}
+
 Rect PrimaryMonitorBounds(Display* display, int screen) {
 #ifdef QUENBREL_HAVE_XRANDR
   if (std::optional<Rect> bounds = RandrPrimaryBounds(display, screen)) return *bounds;

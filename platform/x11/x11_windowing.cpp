@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -89,6 +90,7 @@ class X11Windowing final : public Windowing {
   void SetParent(HWND child, HWND parent) override;
   Point ClientOrigin(HWND window) override;
   void Present(HWND window, const Framebuffer& face) override;
+  void PresentRect(HWND window, const Framebuffer& face, Rect changed) override;
   Point CursorPos() override;
   void SetCapture(HWND window) override;
   void ReleaseCapture() override;
@@ -113,6 +115,9 @@ class X11Windowing final : public Windowing {
     HWND parent = nullptr;  // set by SetParent; such a window is no longer top-level
     std::unique_ptr<FaceImage> face;
     WindowPlaceTracker place;  // a top-level window's real place, while not docked
+    // The client origin on the screen as the last pointer event on the window gave it; until
+    // the window is moved, resized or re-parented.
+    std::optional<Point> pointerOrigin;
   };
 
   WindowRecord* Get(HWND window);
@@ -125,6 +130,7 @@ class X11Windowing final : public Windowing {
   void GatherInput();
   void WaitForInput();
   void HandleXEvent(XEvent& event);
+  void LearnPointer(WindowRecord& window, Point screen, Point client);
   void ApplyTaskbarState(WindowRecord& window);
   void PostCloseToTopLevels();
   void OnConnectionLost();
@@ -147,8 +153,13 @@ class X11Windowing final : public Windowing {
   HWND capture_ = nullptr;
   GC gc_ = nullptr;
   std::string instance_;
+  // The pointer as the last pointer event placed it (known once one came), and the monitor as
+  // RandR last described it (learnt again after RandR tells of a change).
   Point lastCursor_;
+  bool cursorKnown_ = false;
   Rect lastMonitor_;
+  int randrEventBase_ = -1;
+  bool monitorStale_ = false;
 };
 
 X11Windowing::X11Windowing(std::unique_ptr<X11Connection> connection,
@@ -159,6 +170,7 @@ X11Windowing::X11Windowing(std::unique_ptr<X11Connection> connection,
       instance_(InstanceName()) {
   Display* display = connection_->XDisplay();
   gc_ = XCreateGC(display, connection_->Root(), 0, nullptr);
+  randrEventBase_ = WatchScreenChanges(display, connection_->ScreenNumber());
   lastMonitor_ = PrimaryMonitorBounds(display, connection_->ScreenNumber());
   connection_->SetLostHandler([this] { OnConnectionLost(); });
 }
@@ -264,6 +276,7 @@ void X11Windowing::SetBounds(HWND window, Rect bounds) {
   WindowRecord* record = Get(window);
   if (record == nullptr || record->foreign) return;
   record->bounds = bounds;
+  record->pointerOrigin.reset();
   if (OwnXWindow(window) == nullptr) return;
   Display* display = connection_->XDisplay();
   const XGeometry geometry = ToXGeometry(bounds);
@@ -359,6 +372,7 @@ void X11Windowing::SetParent(HWND child, HWND parent) {
     newParent = parentRecord->xid;
   }
   record->parent = parent;
+  record->pointerOrigin.reset();
   if (OwnXWindow(child) == nullptr) return;
   Display* display = connection_->XDisplay();
   const XGeometry geometry = ToXGeometry(record->bounds);
@@ -373,6 +387,8 @@ void X11Windowing::SetParent(HWND child, HWND parent) {
 Point X11Windowing::ClientOrigin(HWND window) {
   WindowRecord* record = Get(window);
   if (record == nullptr) return {};
+  // Where the pointer event being handled says it is: no round trip during a drag.
+  if (record->pointerOrigin) return *record->pointerOrigin;
   if (Display* display = connection_->XDisplay(); display != nullptr && record->xid != 0) {
     int x = 0, y = 0;
     Window child = 0;
@@ -393,9 +409,27 @@ void X11Windowing::Present(HWND window, const Framebuffer& face) {
   }
 }
 
+void X11Windowing::PresentRect(HWND window, const Framebuffer& face, Rect changed) {
+  WindowRecord* record = OwnXWindow(window);
+  if (record == nullptr) return;
+  if (record->face == nullptr || record->face->Width() != face.width ||
+      record->face->Height() != face.height) {
+    Present(window, face);
+    return;
+  }
+  record->face->Update(face, changed);
+  if (!record->visible) return;
+  Display* display = connection_->XDisplay();
+  record->face->Put(display, record->xid, gc_, changed);
+  XFlush(display);
+}
+
 // --- Pointer and screen ----------------------------------------------------------------------
 
 Point X11Windowing::CursorPos() {
+  // As far as the program can know, the pointer is where its last event put it; only before
+  // any pointer event is the server asked.
+  if (cursorKnown_) return lastCursor_;
   if (Display* display = connection_->XDisplay()) {
     Window root = 0, child = 0;
     int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
@@ -426,8 +460,10 @@ void X11Windowing::ReleaseCapture() {
 }
 
 Size X11Windowing::ScreenSize() {
-  if (Display* display = connection_->XDisplay())
+  if (Display* display = connection_->XDisplay(); display != nullptr && monitorStale_) {
+    monitorStale_ = false;
     lastMonitor_ = PrimaryMonitorBounds(display, connection_->ScreenNumber());
+  }
   return {lastMonitor_.width, lastMonitor_.height};
 }
 
@@ -563,6 +599,10 @@ void X11Windowing::HandleXEvent(XEvent& event) {
     XRefreshKeyboardMapping(&event.xmapping);
     return;
   }
+  if (TakeScreenChange(event, randrEventBase_)) {
+    monitorStale_ = true;
+    return;
+  }
   for (auto& [id, box] : boxes_) {
     if (box->XWindow() != event.xany.window) continue;
     if (box->Handle(event)) CloseMessageBox(id);
@@ -573,11 +613,23 @@ void X11Windowing::HandleXEvent(XEvent& event) {
   const HWND handle = found->second;
   WindowRecord* record = Get(handle);
   if (record == nullptr || record->foreign) return;
+  if (event.type == ConfigureNotify || event.type == ReparentNotify) record->pointerOrigin.reset();
+  if (event.type == ButtonPress || event.type == ButtonRelease) {
+    const XButtonEvent& button = event.xbutton;
+    LearnPointer(*record, {button.x_root, button.y_root}, {button.x, button.y});
+  } else if (event.type == MotionNotify) {
+    const XMotionEvent& motion = event.xmotion;
+    LearnPointer(*record, {motion.x_root, motion.y_root}, {motion.x, motion.y});
+  }
 
   switch (event.type) {
     case Expose:
-      if (event.xexpose.count == 0 && record->face != nullptr)
-        record->face->Put(display, record->xid, gc_);
+      // Only the part uncovered: a large face is not sent again whole for a small exposure.
+      if (record->face != nullptr) {
+        record->face->Put(
+            display, record->xid, gc_,
+            {event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
+      }
       break;
     case ButtonPress:
     case ButtonRelease:
@@ -622,6 +674,12 @@ void X11Windowing::HandleXEvent(XEvent& event) {
     default:
       break;
   }
+}
+
+void X11Windowing::LearnPointer(WindowRecord& window, Point screen, Point client) {
+  lastCursor_ = screen;
+  cursorKnown_ = true;
+  window.pointerOrigin = Point{screen.x - client.x, screen.y - client.y};
 }
 
 void X11Windowing::PostCloseToTopLevels() {

@@ -61,6 +61,11 @@ SessionRun RunScript(const std::string& text, const TempFolder& folder,
                              ? session.Desktop().Info(Form1->Handle())
                              : nullptr;
     run.faces.push_back(window != nullptr ? window->face : Framebuffer{});
+    // Whatever a step changed, the screen shows the face the form composes now: no part that
+    // changed was left out of the presentation.
+    if (window != nullptr && window->presentCount > 0 && !Form1->NeedsPaint()) {
+      EXPECT_EQ(window->face, Form1->ComposeFace()) << "after step " << observation.step;
+    }
     if (each) each(observation, session);
   });
   run.settingsFile = session.SettingsFileText();
@@ -184,13 +189,60 @@ TEST(PluginSession, ATickThatFindsTheKnobInPlaceChangesNothing) {
   EXPECT_EQ(presentsAfterSecondTick, presentsAfterFirstTick);
 }
 
-TEST(PluginSession, AnExternalVolumeChangeMovesTheKnobAtTheNextTick) {
+// The mixer's change notification runs a tick's steps at once: no clock moves between the
+// outside change and the knob at its new place.
+TEST(PluginSession, AnOutsideVolumeChangeIsShownAtOnceWithTheFaceOfTheNextTick) {
   TempFolder folder;
   SessionRun run =
       RunScript(std::string(kHost) + "wait 1000\nvolume 32768 32768\nwait 1000\n", folder);
-  EXPECT_EQ(After(run, "volume 32768 32768").knob.left, 2);
-  EXPECT_EQ(After(run, "wait 1000", 2).knob.left, 49);
-  EXPECT_EQ(LastStepFace(run), CoreFace(folder.Path(), 32768, {1024, 768}));
+  EXPECT_EQ(After(run, "wait 1000").knob.left, 2);
+  EXPECT_EQ(After(run, "volume 32768 32768").knob.left, 49);
+  EXPECT_EQ(run.faces.at(2), CoreFace(folder.Path(), 32768, {1024, 768}));
+  EXPECT_EQ(LastStepFace(run), run.faces.at(2));
+}
+
+// A held-down volume key: a hundred changes queued in one pass of the loop cost one read of
+// the volume and one presentation, which shows the last of them.
+TEST(PluginSession, ABurstOfChangesIsOneReadAndOnePresentOfTheLastVolume) {
+  TempFolder folder;
+  std::size_t readsBefore = 0, readsAfter = 0;
+  int presentsBefore = 0, presentsAfter = 0;
+  SessionRun run = RunScript(
+      std::string(kHost) + "wait 1000\nwait 10\n", folder,
+      [&](const Observation& seen, Session& session) {
+        if (Form1 == nullptr || !Form1->HandleAllocated()) return;
+        const std::size_t reads =
+            session.Multimedia().CallsOf(platform::MmCall::kMixerGetControlDetails).size();
+        const int presents = session.Desktop().Info(Form1->Handle())->presentCount;
+        if (seen.step == "wait 1000") {
+          readsBefore = reads;
+          presentsBefore = presents;
+          for (DWORD v = 1; v <= 100; ++v)
+            session.Multimedia().ChangeControl(0, Session::kVolumeControl, {v * 600, v * 600});
+        } else if (seen.step == "wait 10") {
+          readsAfter = reads;
+          presentsAfter = presents;
+        }
+      });
+  EXPECT_EQ(readsAfter - readsBefore, 2u);  // the volume and the mute control, once
+  EXPECT_EQ(presentsAfter - presentsBefore, 1);
+  EXPECT_EQ(run.faces.at(2), CoreFace(folder.Path(), 60000, {1024, 768}));
+}
+
+// Notifications follow the timer: nothing before the first tick has shown the slider, nothing
+// while the knob is held; after the release they are shown at once again.
+TEST(PluginSession, ChangesAreNotFollowedBeforeTheFirstTickNorWhileTheKnobIsHeld) {
+  TempFolder folder;
+  SessionRun run = RunScript(std::string(kHost) +
+                                 "mixer 0 0\nvolume 65535 65535\nwait 1000\n"
+                                 "press left 137,45\nvolume 32768 32768\n"
+                                 "release left 137,45\nvolume 0 0\n",
+                             folder);
+  EXPECT_EQ(After(run, "volume 65535 65535").window, (Rect{40, 40, 114, 33}));  // still designed
+  EXPECT_EQ(After(run, "wait 1000").knob.left, 96);
+  EXPECT_EQ(After(run, "volume 32768 32768").knob.left, 96);  // held: not followed
+  EXPECT_EQ(After(run, "release left 137,45").knob.left, 96);
+  EXPECT_EQ(After(run, "volume 0 0").knob.left, 2);
 }
 
 // Window at 40, 40; knob 5 by 11 at (u, 2) in client coordinates.
@@ -248,12 +300,18 @@ TEST(PluginSession, TheKnobShowsTheRightChannelAndAPressSetsBothChannels) {
   EXPECT_EQ(set.right, 32768u);
 }
 
+// A change of the mute state while the knob is held is not read, so a drag step writes back
+// the state the last read found.
 TEST(PluginSession, TheMuteStateLastReadIsWrittenBack) {
   TempFolder folder;
-  SessionRun run = RunScript(
-      std::string(kHost) + "mixer 0 0 mute on\nwait 1000\nmute off\nclick 60,45\n", folder);
+  SessionRun run = RunScript(std::string(kHost) +
+                                 "mixer 0 0 mute on\nwait 1000\npress left 43,45\nmute off\n"
+                                 "move 60,45\nrelease left 60,45\nmute on\nmute off\nclick 90,45\n",
+                             folder);
   EXPECT_FALSE(After(run, "mute off").mute);
-  EXPECT_TRUE(After(run, "click 60,45").mute);
+  EXPECT_TRUE(After(run, "move 60,45").mute);
+  // Followed at once after the release: the click writes the state just read.
+  EXPECT_FALSE(After(run, "click 90,45").mute);
 }
 
 TEST(PluginSession, WithoutASliderLayoutEveryTickReAnchorsAndNothingIsDrawn) {
@@ -339,14 +397,14 @@ TEST(PluginSession, AMovedWindowStaysWhereItWasPutAndIsSavedThere) {
     SessionRun run =
         RunScript(std::string(kHost) + "ini [plugin]\nini alignf=" + std::to_string(c.alignf) +
                       "\nini xf=40\nini yf=30\nmixer 32768 32768\nwait 1000\n" + c.move +
-                      "volume 0 0\nwait 1000\nclose\n",
+                      "volume 0 0 quietly\nwait 1000\nclose\n",
                   folder);
     const std::string lastMoveStep =
         c.move.substr(0, c.move.size() - 1)
             .substr(c.move.substr(0, c.move.size() - 1).rfind('\n') + 1);
     EXPECT_EQ(After(run, lastMoveStep).window, c.afterMove)
         << "alignf " << c.alignf << ": " << c.move;
-    EXPECT_EQ(After(run, "volume 0 0").window, c.afterMove) << "alignf " << c.alignf;
+    EXPECT_EQ(After(run, "volume 0 0 quietly").window, c.afterMove) << "alignf " << c.alignf;
     const Observation& laidOut = After(run, "wait 1000", 2);
     EXPECT_EQ(laidOut.knob.left, 2) << "alignf " << c.alignf;  // the tick did lay it out
     EXPECT_EQ(laidOut.window, c.afterLayout) << "alignf " << c.alignf;
@@ -504,7 +562,7 @@ TEST(PluginSession, NoTickRunsWhileTheExitReportWaitsForItsAnswer) {
   TempFolder folder;
   SessionRun run = RunScript(std::string(kHost) +
                                  "unwritable-folder\nmixer 65535 65535\nwait 1000\n"
-                                 "volume 0 0\nclose\nwait 3000\nanswer\n",
+                                 "volume 0 0 quietly\nclose\nwait 3000\nanswer\n",
                              folder);
   EXPECT_EQ(After(run, "wait 1000").knob.left, 96);
   const Observation& underTheBox = After(run, "wait 3000");
@@ -539,7 +597,8 @@ TEST(PluginSession, NoHandlerRunsWhileTheFormsComponentsAreDestroyed) {
   TempFolder folder;
   std::int32_t knobLeftAfterPumping = -1;
   Session session(
-      ParseScript(std::string(kHost) + "mixer 65535 65535\nwait 1000\nvolume 0 0\n", folder.Path()),
+      ParseScript(std::string(kHost) + "mixer 65535 65535\nwait 1000\nvolume 0 0 quietly\n",
+                  folder.Path()),
       folder.Path());
   session.Run([&](const Observation& o) {
     if (o.step == "start")

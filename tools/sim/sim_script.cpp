@@ -151,10 +151,11 @@ Script ParseScript(std::string_view text, const std::string& baseFolder) {
              (!ParseNumber(args[2], step.notches) || step.notches == 0 || step.notches > 1000)))
           Fail(number, "expected wheel up|down|left|right X,Y [NOTCHES]");
       } else if (verb == "volume") {
-        need(2);
         step.kind = StepKind::kVolume;
-        if (!ParseNumber(args[0], step.left) || !ParseNumber(args[1], step.right))
-          Fail(number, "expected volume LEFT RIGHT");
+        step.quietly = args.size() == 3 && args[2] == "quietly";
+        if ((args.size() != 2 && !step.quietly) || !ParseNumber(args[0], step.left) ||
+            !ParseNumber(args[1], step.right))
+          Fail(number, "expected volume LEFT RIGHT [quietly]");
       } else if (verb == "mute") {
         need(1);
         step.kind = StepKind::kMute;

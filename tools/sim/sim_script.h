@@ -38,6 +38,8 @@ struct Step {
   Point at;
   std::uint32_t left = 0, right = 0;
   bool mute = false;
+  // kVolume: the mixer tells nobody of the change (a mixer that sends no notifications).
+  bool quietly = false;
   // kWheel: which wheel, and the delta in WHEEL_DELTA units per notch (up and right positive).
   bool horizontalWheel = false;
   std::int32_t wheelDelta = 0;

@@ -178,7 +178,7 @@ void Session::StartStep(const Step& step) {
     case StepKind::kVolume: {
       std::vector<DWORD> values{step.left};
       if (script_.mixerChannels == 2) values.push_back(step.right);
-      multimedia_.ChangeControl(0, kVolumeControl, values);
+      multimedia_.ChangeControl(0, kVolumeControl, values, !step.quietly);
       break;
     }
     case StepKind::kMute:

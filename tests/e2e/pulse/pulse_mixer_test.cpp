@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <string>
@@ -179,20 +181,52 @@ class InstalledPulse {
   std::vector<HMIXER> opened_;
 };
 
-TEST(PulseWithoutServer, HasNoDeviceAndEveryCallFails) {
+// The connection's attempts as the backend tells them, from its own thread.
+class ConnectionEvents {
+ public:
+  std::function<void(platform::PulseConnectionEvent)> Recorder() {
+    return [this](platform::PulseConnectionEvent event) {
+      std::lock_guard lock(mutex_);
+      events_.push_back(event);
+    };
+  }
+  std::vector<platform::PulseConnectionEvent> Seen() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<platform::PulseConnectionEvent> events_;
+};
+
+// The one device is there without a server: its lines are described, its controls fail.
+TEST(PulseWithoutServer, HasOneDeviceWhoseControlsFail) {
   InstalledPulse pulse({.server = "unix:/nonexistent/quenbrel/native"});
-  EXPECT_EQ(mixerGetNumDevs(), 0U);
+  EXPECT_EQ(mixerGetNumDevs(), 1U);
   MIXERCAPSA caps{};
-  EXPECT_NE(mixerGetDevCapsA(0, &caps, sizeof caps), MMSYSERR_NOERROR);
+  ASSERT_EQ(mixerGetDevCapsA(0, &caps, sizeof caps), MMSYSERR_NOERROR);
+  EXPECT_EQ(caps.cDestinations, 1U);
   HMIXER mixer = nullptr;
-  EXPECT_NE(pulse.Open(mixer), MMSYSERR_NOERROR);
+  ASSERT_EQ(pulse.Open(mixer), MMSYSERR_NOERROR);
+  MIXERLINEA destination{};
+  ASSERT_EQ(GetLine(mixer, 0, std::nullopt, destination), MMSYSERR_NOERROR);
+  EXPECT_EQ(destination.dwComponentType, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS);
+  EXPECT_EQ(destination.fdwLine & MIXERLINE_LINEF_ACTIVE, 0U);
+  LineControls controls;
+  ASSERT_EQ(GetControls(mixer, destination, controls), MMSYSERR_NOERROR);
+  // Until a server comes the controls read as a silent line (so a caller that lists only the
+  // controls it can read keeps them), and writes fail.
+  EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{0, 0}));
+  EXPECT_EQ(Read(mixer, controls.mute, 1), (std::vector<DWORD>{0}));
+  EXPECT_EQ(Write(mixer, controls.volume, {1000, 1000}), MMSYSERR_NODRIVER);
   EXPECT_EQ(waveInGetNumDevs(), 0U);
   EXPECT_EQ(waveOutGetNumDevs(), 0U);
   HWAVEOUT wave = nullptr;
   WAVEFORMATEX format{};
   EXPECT_EQ(waveOutOpen(&wave, 0, &format, 0, 0, 0), MMSYSERR_NODRIVER);
   MIXERLINEA line{};
-  EXPECT_EQ(GetLine(reinterpret_cast<HMIXER>(std::uintptr_t{1}), 0, std::nullopt, line),
+  EXPECT_EQ(GetLine(reinterpret_cast<HMIXER>(std::uintptr_t{999}), 0, std::nullopt, line),
             MMSYSERR_INVALHANDLE);
 }
 
@@ -549,26 +583,14 @@ TEST(PulseServerGoingAway, CallsFailWithoutHangingOrCrashing) {
   ASSERT_EQ(GetControls(mixer, line, controls), MMSYSERR_NOERROR);
 
   // A stopped server answers nothing, so a call that waited for it would never return: reads
-  // and writes go on against the model, and a new connection gives up after its timeout.
+  // and writes go on against the model.
   server->Process().Signal(SIGSTOP);
   for (int i = 0; i < 100; ++i) {
     ASSERT_EQ(Write(mixer, controls.volume, {static_cast<DWORD>(i * 600), 0}), MMSYSERR_NOERROR);
     ASSERT_EQ(Read(mixer, controls.volume, 2),
               (std::vector<DWORD>{static_cast<DWORD>(i * 600), 0}));
   }
-  std::unique_ptr<platform::Multimedia> late =
-      platform::CreatePulseMultimedia({.server = server->Address(), .connectTimeout = 2s});
-  EXPECT_EQ(late->MixerGetNumDevs(), 0U);
-  // Only the first call waits for the server; later ones answer at once while the attempts
-  // go on in the background, and one of them succeeds once the server runs again. (A call that
-  // waited would take the whole connect timeout: the bound is half of it, to tell the two apart
-  // on a loaded machine.)
-  const auto before = std::chrono::steady_clock::now();
-  EXPECT_EQ(late->MixerGetNumDevs(), 0U);
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
   server->Process().Signal(SIGCONT);
-  EXPECT_TRUE(WaitUntil([&] { return late->MixerGetNumDevs() == 1U; }, kEventTimeout));
-  late.reset();
 
   // A server that is killed: every call on the mixer fails, none crashes.
   server->Process().Kill();
@@ -577,50 +599,104 @@ TEST(PulseServerGoingAway, CallsFailWithoutHangingOrCrashing) {
                         kEventTimeout));
   EXPECT_NE(Write(mixer, controls.volume, {1000, 1000}), MMSYSERR_NOERROR);
   EXPECT_NE(Write(mixer, controls.mute, {1}), MMSYSERR_NOERROR);
-  EXPECT_NE(GetLine(mixer, 0, std::nullopt, line), MMSYSERR_NOERROR);
-  EXPECT_NE(GetControls(mixer, line, controls), MMSYSERR_NOERROR);
-  EXPECT_EQ(mixerGetNumDevs(), 0U);
+  EXPECT_EQ(GetLine(mixer, 0, std::nullopt, line), MMSYSERR_NOERROR) << "still described";
+  EXPECT_EQ(mixerGetNumDevs(), 1U);
   EXPECT_EQ(waveOutGetNumDevs(), 0U);
-  HMIXER again = nullptr;
-  EXPECT_NE(pulse.Open(again), MMSYSERR_NOERROR);
   EXPECT_EQ(mixerClose(mixer), MMSYSERR_NOERROR);
   EXPECT_EQ(mixerClose(mixer), MMSYSERR_INVALHANDLE);
 }
 
-// The longest that any of the calls a slider makes took while there is no server; each must
-// fail (non-zero, no device) and none may wait for a connection attempt.
-std::chrono::microseconds SlowestCallWithoutServer(HMIXER mixer, const LineControls& controls) {
-  std::chrono::microseconds slowest{0};
-  const auto timed = [&slowest](auto call) {
-    const auto start = std::chrono::steady_clock::now();
-    const bool failed = call();
-    slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::microseconds>(
-                                    std::chrono::steady_clock::now() - start));
-    return failed;
-  };
+// Only the first call waits for a server, for one attempt; every later call answers on what
+// the backend knows. With the next attempt an hour away, a call that waited for one would
+// never return, and none is started while the calls are made.
+TEST(PulseServerGoingAway, CallsWithoutAServerFailBeforeAnyReconnectIsAttempted) {
+  std::string error;
+  std::unique_ptr<PrivateServer> server = PrivateServer::Start(&error);
+  ASSERT_TRUE(server) << error;
+  server->Process().Signal(SIGSTOP);  // connects, then never answers
+  ConnectionEvents events;
+  InstalledPulse pulse({.server = server->Address(),
+                        .connectTimeout = 300ms,
+                        .retryInterval = std::chrono::hours(1),
+                        .onConnectionEvent = events.Recorder()});
+  using Event = platform::PulseConnectionEvent;
+  EXPECT_EQ(mixerGetNumDevs(), 1U);
+  const std::vector<Event> firstAttempt{Event::kAttemptStarted, Event::kAttemptFailed};
+  ASSERT_EQ(events.Seen(), firstAttempt);
+  HMIXER mixer = nullptr;
+  ASSERT_EQ(pulse.Open(mixer), MMSYSERR_NOERROR);
+  MIXERLINEA line{};
+  ASSERT_EQ(GetLine(mixer, 0, std::nullopt, line), MMSYSERR_NOERROR);
+  LineControls controls;
+  ASSERT_EQ(GetControls(mixer, line, controls), MMSYSERR_NOERROR);
+  std::vector<DWORD> values;
+  MIXERCAPSA caps{};
+  for (int round = 0; round < 20; ++round) {
+    EXPECT_EQ(Read(mixer, controls.volume, 2, values), MMSYSERR_NOERROR);  // silent until one comes
+    EXPECT_EQ(Read(mixer, controls.mute, 1, values), MMSYSERR_NOERROR);
+    EXPECT_EQ(Write(mixer, controls.volume, {500, 500}), MMSYSERR_NODRIVER);
+    EXPECT_EQ(Write(mixer, controls.mute, {1}), MMSYSERR_NODRIVER);
+    EXPECT_EQ(mixerGetDevCapsA(0, &caps, sizeof caps), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutGetNumDevs(), 0U);
+  }
+  EXPECT_EQ(events.Seen(), firstAttempt) << "a call started or waited for another attempt";
+  server->Process().Signal(SIGCONT);
+}
+
+// Started before the server: the mixer opened without one follows it as soon as it runs.
+TEST(PulseServerComingLate, AMixerOpenedWithoutAServerFollowsTheOneThatComes) {
+  std::string error;
+  std::unique_ptr<PrivateServer> server = PrivateServer::Start(&error);
+  ASSERT_TRUE(server) << error;
+  server->Process().Kill();
+  ConnectionEvents events;
+  InstalledPulse pulse({.server = server->Address(),
+                        .connectTimeout = 2s,
+                        .retryInterval = 200ms,
+                        .onConnectionEvent = events.Recorder()});
+  HMIXER mixer = nullptr;
+  ASSERT_EQ(pulse.Open(mixer), MMSYSERR_NOERROR);
+  MIXERLINEA line{};
+  ASSERT_EQ(GetLine(mixer, 0, std::nullopt, line), MMSYSERR_NOERROR);
+  LineControls controls;
+  ASSERT_EQ(GetControls(mixer, line, controls), MMSYSERR_NOERROR);
+  EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{0, 0}));
+
+  ASSERT_TRUE(server->Restart("", &error)) << error;
+  ASSERT_EQ(RunShell(server->Pactl(std::string("set-sink-volume ") + kSink + " 32768")).status, 0);
+  ASSERT_TRUE(pulse.WaitForMessage(MM_MIXM_CONTROL_CHANGE, mixer, controls.volume, 10s));
+  const std::vector<platform::PulseConnectionEvent> seen = events.Seen();
+  EXPECT_NE(std::find(seen.begin(), seen.end(), platform::PulseConnectionEvent::kConnected),
+            seen.end());
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return Read(mixer, controls.volume, 2) == std::vector<DWORD>{32768, 32768};
+      },
+      kEventTimeout));
+  ASSERT_EQ(Write(mixer, controls.volume, {20000, 20000}), MMSYSERR_NOERROR);
+  const std::uint32_t written = ServerVolumeFromMixer(20000);
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return ServerVolumes(kSink, server.get()) == std::vector<std::uint32_t>{written, written};
+      },
+      kEventTimeout));
+}
+
+// Every call a slider makes while there is no server: control reads and writes fail (no
+// device), the lines stay described.
+void CallsWithoutServer(HMIXER mixer, const LineControls& controls) {
   std::vector<DWORD> values;
   MIXERLINEA line{};
   LineControls found;
-  MIXERCAPSA caps{};
-  HMIXER another = nullptr;
-  for (int round = 0; round < 20; ++round) {
-    EXPECT_TRUE(timed([&] { return Read(mixer, controls.volume, 2, values) != MMSYSERR_NOERROR; }));
-    EXPECT_TRUE(timed([&] { return Read(mixer, controls.mute, 1, values) != MMSYSERR_NOERROR; }));
-    EXPECT_TRUE(timed([&] {
-      return Write(mixer, controls.volume, {500, 500}) != MMSYSERR_NOERROR;
-    }));
-    EXPECT_TRUE(timed([&] { return Write(mixer, controls.mute, {1}) != MMSYSERR_NOERROR; }));
-    EXPECT_TRUE(timed([&] { return GetLine(mixer, 0, std::nullopt, line) != MMSYSERR_NOERROR; }));
-    line.dwLineID = 0;
-    line.cControls = 2;
-    EXPECT_TRUE(timed([&] { return GetControls(mixer, line, found) != MMSYSERR_NOERROR; }));
-    EXPECT_TRUE(timed([&] { return mixerGetNumDevs() == 0; }));
-    EXPECT_TRUE(timed([&] { return mixerGetDevCapsA(0, &caps, sizeof caps) != MMSYSERR_NOERROR; }));
-    EXPECT_TRUE(
-        timed([&] { return mixerOpen(&another, 0, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR; }));
-    std::this_thread::sleep_for(25ms);  // spread over more than one background attempt
+  for (int round = 0; round < 5; ++round) {
+    EXPECT_EQ(Read(mixer, controls.volume, 2, values), MMSYSERR_NODRIVER);
+    EXPECT_EQ(Read(mixer, controls.mute, 1, values), MMSYSERR_NODRIVER);
+    EXPECT_EQ(Write(mixer, controls.volume, {500, 500}), MMSYSERR_NODRIVER);
+    EXPECT_EQ(Write(mixer, controls.mute, {1}), MMSYSERR_NODRIVER);
+    EXPECT_EQ(GetLine(mixer, 0, std::nullopt, line), MMSYSERR_NOERROR);
+    EXPECT_EQ(GetControls(mixer, line, found), MMSYSERR_NOERROR);
+    EXPECT_EQ(mixerGetNumDevs(), 1U);
   }
-  return slowest;
 }
 
 TEST(PulseServerGoingAway, AnOpenMixerCarriesOnWithARestartedServer) {
@@ -629,7 +705,6 @@ TEST(PulseServerGoingAway, AnOpenMixerCarriesOnWithARestartedServer) {
   ASSERT_TRUE(server) << error;
   ASSERT_EQ(
       RunShell(server->Pactl("load-module module-null-sink sink_name=quenbrel_second")).status, 0);
-  // A connection attempt that waited for an answer would show as a call taking seconds.
   InstalledPulse pulse({.server = server->Address(), .connectTimeout = 3s});
   HMIXER mixer = nullptr;
   ASSERT_EQ(pulse.Open(mixer), MMSYSERR_NOERROR);
@@ -646,9 +721,7 @@ TEST(PulseServerGoingAway, AnOpenMixerCarriesOnWithARestartedServer) {
   std::vector<DWORD> values;
   ASSERT_TRUE(WaitUntil([&] { return Read(mixer, controls.volume, 2, values) != MMSYSERR_NOERROR; },
                         kEventTimeout));
-  const std::chrono::microseconds slowest = SlowestCallWithoutServer(mixer, controls);
-  EXPECT_LT(slowest, 1s) << "the slowest call without a server took " << slowest.count() << " us";
-  std::printf("slowest call without a server: %lld us\n", static_cast<long long>(slowest.count()));
+  CallsWithoutServer(mixer, controls);
 
   // The new server numbers its sinks anew: the second sink comes after another one, so only a
   // line that finds its sink by name reaches it.

@@ -97,7 +97,13 @@ TEST_F(X11PrivateServerTest, ScreenSizeAndMessageBoxesFollowThePrimaryMonitor) {
   ASSERT_EQ(DisplayWidth(display, DefaultScreen(display)), 800)
       << "the screen itself keeps its size";
 
-  EXPECT_EQ(windowing_->ScreenSize(), (Size{640, 480}));
+  // Learnt from RandR's notification of the change, which the backend reads with its input.
+  EXPECT_TRUE(waiter_->PumpUntil(kWait,
+                                 [&] {
+                                   return windowing_->ScreenSize() == Size{640, 480};
+                                 }))
+      << "the screen size seen: " << windowing_->ScreenSize().width << "x"
+      << windowing_->ScreenSize().height;
 
   const int box =
       windowing_->OpenMessageBox("centred on the monitor", "quenbrel", MessageBoxIcon::kNone);

@@ -80,10 +80,13 @@ class X11WindowingTest : public ::testing::Test {
     return windowing_->Create({WindowKind::kTopLevel, "TForm1", title, bounds});
   }
 
-  // Our window as the server has it. CursorPos is a round trip, so every earlier request of the
-  // backend has been carried out when it returns.
+  // Find walks the server's window tree, a round trip: every earlier request of the backend
+  // has been carried out when it returns.
+  void RoundTrip() { windowing_->Find("quenbrel-round-trip", ""); }
+
+  // Our window as the server has it.
   ::Window ServerWindow(const std::string& title = "quenbrel") {
-    windowing_->CursorPos();
+    RoundTrip();
     return inspector_->FindWindow("TForm1", title);
   }
 
@@ -170,7 +173,7 @@ TEST_F(X11WindowingTest, TopLevelWindowIsMadeHiddenWithClassTitleBoundsAndNoDeco
   EXPECT_EQ(inspector_->FixedSize(window), (Size{114, 33}));
 
   windowing_->SetBounds(form, {100, 120, 60, 20});
-  windowing_->CursorPos();
+  RoundTrip();
   EXPECT_EQ(inspector_->ScreenBounds(window), (Rect{100, 120, 60, 20}))
       << "moved and sized at once";
   EXPECT_EQ(inspector_->FixedSize(window), (Size{60, 20})) << "the size hints follow the size";
@@ -213,8 +216,25 @@ TEST_F(X11WindowingTest, PresentedFaceIsOnTheScreenAndRedrawnWhenUncovered) {
 
   const Framebuffer second = PatternFace(bounds.width, bounds.height, 2);
   windowing_->Present(form, second);
-  windowing_->CursorPos();
+  RoundTrip();
   EXPECT_TRUE(ScreenShows(bounds, second)) << "a new face shows at once";
+
+  // A partial presentation sends only the changed rectangle; the face kept for exposures takes
+  // it too, so an uncovered window shows the new pixels and the old ones around them.
+  Framebuffer third = second;
+  for (int y = 5; y < 9; ++y) {
+    for (int x = 20; x < 30; ++x) third.At(x, y) = 0x00FF00;
+  }
+  windowing_->PresentRect(form, third, {20, 5, 10, 4});
+  RoundTrip();
+  EXPECT_TRUE(ScreenShows(bounds, third)) << "the changed rectangle shows at once";
+  cover = XCreateWindow(display, inspector_->Root(), 0, 0, 100, 100, 0, CopyFromParent, InputOutput,
+                        CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(display, cover);
+  inspector_->Sync();
+  XDestroyWindow(display, cover);
+  inspector_->Sync();
+  EXPECT_TRUE(waiter_->PumpUntil(kWait, [&] { return ScreenShows(bounds, third); }));
 }
 
 TEST_F(X11WindowingTest, FindMatchesTheClassExactlyAndTheTitleWithoutCase) {
@@ -411,6 +431,29 @@ TEST_F(X11WindowingTest, CaptureKeepsDeliveringPointerInputFromOutsideTheWindow)
   EXPECT_EQ(inside->lParam, MakePointLParam(50, 30)) << "released: the move outside went elsewhere";
 }
 
+// The pointer is where the last pointer event put it, as far as the program can know: asking
+// makes no round trip, so a move that sends the program no event is not seen.
+TEST_F(X11WindowingTest, ThePointerAndTheClientOriginComeFromTheLastPointerEvent) {
+  RequireXdotool();
+  const Rect bounds{100, 100, 200, 100};
+  const HWND form = CreateForm(bounds);
+  ShowWithFace(form, bounds, PatternFace(bounds.width, bounds.height, 5));
+  Xdotool("mousemove 150 130");
+  std::optional<Message> inside = NextPointerMessage();
+  ASSERT_TRUE(inside.has_value());
+  EXPECT_EQ(inside->lParam, MakePointLParam(50, 30));
+  EXPECT_EQ(windowing_->CursorPos(), (Point{150, 130}));
+  EXPECT_EQ(windowing_->ClientOrigin(form), (Point{100, 100}));
+
+  Xdotool("mousemove 400 300");  // off the window: no event reaches the program
+  RoundTrip();
+  DrainMessages();
+  EXPECT_EQ(windowing_->CursorPos(), (Point{150, 130}));
+
+  windowing_->SetBounds(form, {120, 110, 200, 100});
+  EXPECT_EQ(windowing_->ClientOrigin(form), (Point{120, 110})) << "a move is not answered stale";
+}
+
 TEST_F(X11WindowingTest, TimerTicksAtItsIntervalWithoutBusyWaiting) {
   const HWND target = windowing_->Create({WindowKind::kUtility, "TPUtilWindow", "", {}});
   windowing_->SetTimer(target, 7, 100);
@@ -521,7 +564,7 @@ TEST_F(X11WindowingTest, MessageBoxShowsCentredTitledAndClosesOnItsAnswers) {
         kWait, [](const Message& m) { return m.window == nullptr && m.message == WM_NULL; });
     EXPECT_TRUE(wake.has_value());
     EXPECT_FALSE(windowing_->MessageBoxOpen(id));
-    windowing_->CursorPos();
+    RoundTrip();
     EXPECT_EQ(inspector_->FindWindow(kMessageBoxClass), 0u) << "the box is gone";
     windowing_->KillTimer(ticking, 3);
   }
@@ -562,7 +605,7 @@ TEST_F(X11WindowingTest, AMessageBoxEndsWithTheLoopThatRunsIt) {
       waiter_->WaitFor(kWait, [](const Message& m) { return m.message == WM_QUIT; });
   ASSERT_TRUE(quit.has_value());
   EXPECT_FALSE(windowing_->MessageBoxOpen(id));
-  windowing_->CursorPos();
+  RoundTrip();
   EXPECT_EQ(inspector_->FindWindow(kMessageBoxClass), 0u);
 }
 
@@ -713,7 +756,7 @@ TEST_F(X11WindowingTest, HiddenApplicationWindowTakesTheTaskbarEntriesAway) {
   EXPECT_TRUE(skipped(second)) << "and once mapped";
 
   windowing_->Show(application, true);
-  windowing_->CursorPos();
+  RoundTrip();
   EXPECT_FALSE(skipped(first));
   EXPECT_FALSE(skipped(second));
 }
