@@ -47,8 +47,9 @@ void RotateQuarterTurn(TBitmap& bitmap) {
       std::memcpy(target, source + static_cast<std::size_t>(j) * 3, 3);
     }
   }
-  bitmap.SetWidth(turned.Width());
-  bitmap.SetHeight(turned.Height());
+  // Both sides at once: width first, then height, would hold a picture of the new width and the
+  // old height in between (16384 x 16384 for a 256 x 16384 skin).
+  bitmap.SetSize(turned.Width(), turned.Height());
   bitmap.Draw(0, 0, turned);
 }
 

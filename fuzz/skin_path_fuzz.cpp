@@ -3,7 +3,7 @@
 // first tick's layout and anchoring, the face composed as the preview writes it (the encoding of
 // that face into a file takes no outside input and is left out).
 // Whatever the files hold, it ends in the damaged-skin report or in a face of the window's size
-// within the limits, and the heap never holds more than the limits allow.
+// within the limits, and the heap never holds more than those pictures need.
 //
 // Input: the settings file, then optionally the separator line and the track skin's bytes, then
 // the separator again and the knob skin's bytes. A part that is not there is a missing file (the
@@ -31,16 +31,17 @@ constexpr std::string_view kSeparator = "\n%%quenbrel-skin%%\n";
 // the built-in skin.
 constexpr quenbrel::Size kScreen{240, 160};
 
-// What the limits let one run hold at once: per skin its decoded 32-bit pixels, its 24-bit copy
-// and the temporary of the quarter turn; the window's face (32 bits), the background surface
-// (24 bits) and the preview's encoded file (24 bits); the input files, and room for the small
-// things.
-constexpr std::uint64_t kSkinBytes = limits::kMaxSkinPixels * (4 + 3 + 3);
-constexpr std::uint64_t kFaceBytes = limits::kMaxFacePixels * (4 + 3 + 3);
+// What one run may hold at once, in proportion to the pictures it handles: per skin pixel its
+// decoded 32-bit value, its 24-bit copy, the 24-bit temporary of the quarter turn and the
+// decoder's working memory (12 bytes in all); per face pixel the composed face (32 bits), the
+// background surface (24 bits) and the preview's encoded file (24 bits); the input files, and
+// room for the small things. The limits keep each of those bounded.
+constexpr std::uint64_t kBytesPerSkinPixel = 12;
+constexpr std::uint64_t kBytesPerFacePixel = 10;
 constexpr std::uint64_t kSmallThings = std::uint64_t{16} << 20;
 
-std::uint64_t HeapBound(std::size_t inputSize) {
-  return 2 * kSkinBytes + kFaceBytes + 4 * std::uint64_t{inputSize} + kSmallThings;
+std::uint64_t Pixels(int width, int height) {
+  return width > 0 && height > 0 ? std::uint64_t(width) * std::uint64_t(height) : 0;
 }
 
 // A volume that changes with the input, so that the layout sees the whole track.
@@ -64,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (parts.size() > 2) WriteWholeFile(folder + quenbrel::kSliderSkinFileName, parts[2]);
 
   ResetHeapPeak();
+  std::uint64_t heapBound = 0;
   {
     quenbrel::DesignedWindow preview;
     try {
@@ -80,15 +82,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (face.width != expectedWidth || face.height != expectedHeight) {
       PropertyBroken("the face is not the window's size");
     }
+    heapBound =
+        kBytesPerSkinPixel *
+            (Pixels(preview.skins.BackBitmap.Width(), preview.skins.BackBitmap.Height()) +
+             Pixels(preview.skins.SliderBitmap.Width(), preview.skins.SliderBitmap.Height())) +
+        kBytesPerFacePixel * Pixels(face.width, face.height) + 4 * std::uint64_t{size} +
+        kSmallThings;
     if (face.width > limits::kMaxFaceSide || face.height > limits::kMaxFaceSide ||
         face.pixels.size() > limits::kMaxFacePixels) {
       PropertyBroken("a face of " + std::to_string(face.width) + "x" + std::to_string(face.height) +
                      " was composed, beyond the limits");
     }
   }
-  if (HeapPeakKnown() && HeapPeakBytes() > HeapBound(size)) {
+  if (HeapPeakKnown() && HeapPeakBytes() > heapBound) {
     PropertyBroken("the heap held " + std::to_string(HeapPeakBytes()) + " bytes, more than the " +
-                   std::to_string(HeapBound(size)) + " the limits allow");
+                   std::to_string(heapBound) + " its pictures need");
   }
   return 0;
 }
