@@ -1,6 +1,7 @@
 // The BMP decoder on any bytes: it either refuses them with the bitmap error or gives a picture
 // within the skin limits, which TBitmap holds pixel for pixel and turns as the vertical slider
 // does.
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -18,15 +19,8 @@ using quenbrel::fuzz::PropertyBroken;
 
 void CheckDecoded(const quenbrel::DecodedBmp& bmp) {
   namespace limits = quenbrel::limits;
-  if (bmp.width <= 0 || bmp.height <= 0) {
-    PropertyBroken("a picture with a side of " + std::to_string(bmp.width) + "x" +
-                   std::to_string(bmp.height) + " was accepted");
-  }
-  if (bmp.width > limits::kMaxSkinSide || bmp.height > limits::kMaxSkinSide) {
-    PropertyBroken("a side beyond the limit was accepted");
-  }
-  const std::uint64_t pixels = std::uint64_t(bmp.width) * std::uint64_t(bmp.height);
-  if (pixels > limits::kMaxSkinPixels) PropertyBroken("more pixels than the limit were accepted");
+  const std::uint64_t pixels =
+      std::uint64_t(std::max(bmp.width, 0)) * std::uint64_t(std::max(bmp.height, 0));
   if (bmp.pixels.size() != pixels) PropertyBroken("the pixel count does not match the size");
   switch (bmp.bitsPerPixel) {
     case 1:
@@ -40,6 +34,15 @@ void CheckDecoded(const quenbrel::DecodedBmp& bmp) {
     default:
       PropertyBroken("an unknown depth " + std::to_string(bmp.bitsPerPixel));
   }
+  if (!quenbrel::fuzz::LimitPropertiesOn()) return;
+  if (bmp.width <= 0 || bmp.height <= 0) {
+    PropertyBroken("a picture with a side of " + std::to_string(bmp.width) + "x" +
+                   std::to_string(bmp.height) + " was accepted");
+  }
+  if (bmp.width > limits::kMaxSkinSide || bmp.height > limits::kMaxSkinSide) {
+    PropertyBroken("a side beyond the limit was accepted");
+  }
+  if (pixels > limits::kMaxSkinPixels) PropertyBroken("more pixels than the limit were accepted");
 }
 
 // The corners and the middle: enough to see rows or columns swapped or shifted.
@@ -72,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PropertyBroken("TBitmap accepted what the decoder refused");
   }
   CheckDecoded(bmp);
+  if (bmp.pixels.empty()) return 0;  // only where the limit properties are off
 
   quenbrel::TBitmap bitmap;
   bitmap.LoadFromBytes(file);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -150,6 +151,14 @@ std::uint64_t HeapPeakBytes() {
 #else
   return 0;
 #endif
+}
+
+bool LimitPropertiesOn() {
+  static const bool on = [] {
+    const char* setting = std::getenv("QUENBREL_FUZZ_LIMITS");
+    return setting == nullptr || std::string_view(setting) != "off";
+  }();
+  return on;
 }
 
 void PropertyBroken(const std::string& what) {

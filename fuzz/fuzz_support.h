@@ -34,6 +34,11 @@ bool HeapPeakKnown();
 void ResetHeapPeak();
 std::uint64_t HeapPeakBytes();
 
+// Whether the properties that the limits of framework/limits.h state are checked: on, unless
+// the environment sets QUENBREL_FUZZ_LIMITS=off (a run that looks for crashes and undefined
+// behaviour only, in a tree that does not enforce the limits yet).
+bool LimitPropertiesOn();
+
 // A property of the code under test does not hold: print what and stop (a fuzzer counts it as a
 // crash and keeps the input).
 [[noreturn]] void PropertyBroken(const std::string& what);

@@ -88,13 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              Pixels(preview.skins.SliderBitmap.Width(), preview.skins.SliderBitmap.Height())) +
         kBytesPerFacePixel * Pixels(face.width, face.height) + 4 * std::uint64_t{size} +
         kSmallThings;
-    if (face.width > limits::kMaxFaceSide || face.height > limits::kMaxFaceSide ||
-        face.pixels.size() > limits::kMaxFacePixels) {
+    if (LimitPropertiesOn() &&
+        (face.width > limits::kMaxFaceSide || face.height > limits::kMaxFaceSide ||
+         face.pixels.size() > limits::kMaxFacePixels)) {
       PropertyBroken("a face of " + std::to_string(face.width) + "x" + std::to_string(face.height) +
                      " was composed, beyond the limits");
     }
   }
-  if (HeapPeakKnown() && HeapPeakBytes() > heapBound) {
+  if (LimitPropertiesOn() && HeapPeakKnown() && HeapPeakBytes() > heapBound) {
     PropertyBroken("the heap held " + std::to_string(HeapPeakBytes()) + " bytes, more than the " +
                    std::to_string(heapBound) + " its pictures need");
   }
