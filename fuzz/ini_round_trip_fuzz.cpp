@@ -38,13 +38,15 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
-// The lines' texts: split at LF, a CR before the LF dropped. A last line without LF keeps all its
-// bytes, so a write that gives it an end must not change what it says.
+// The lines' texts: split at LF, a CR before the LF dropped, and so is a lone CR that ends the
+// file (a write may turn it into a whole line end). Whether that changed what a key says is for
+// the reads before and after to tell.
 std::vector<std::string> LineTexts(std::string_view content) {
   std::vector<std::string> lines;
   while (!content.empty()) {
     const std::size_t lf = content.find('\n');
     if (lf == std::string_view::npos) {
+      if (content.back() == '\r') content.remove_suffix(1);
       lines.emplace_back(content);
       break;
     }
