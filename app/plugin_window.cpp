@@ -156,8 +156,8 @@ void TForm1::tmr1Timer(TComponent&) {
 
   const SliderMetrics metrics = Metrics();
   if (metrics.HasSlider()) {
-    const std::int32_t edge =
-        LeadingEdgeForTrackOffset(metrics, Height(), KnobOffsetForVolume(metrics, volume));
+    const std::int32_t edge = LeadingEdgeForTrackOffset(metrics, SliderHeight(metrics),
+                                                        KnobOffsetForVolume(metrics, volume));
     const std::int32_t knobEdge = metrics.Horizontal() ? img2->Left() : img2->Top();
     // The first tick lays the slider out in any case, so that a press on the track before it
     // cannot leave the window at its designed size.
@@ -244,7 +244,7 @@ void TForm1::img2MouseMove(TComponent&, TShiftState, std::int32_t, std::int32_t)
   // A leading edge outside the 32-bit range is off every track.
   if (proposed < INT32_MIN || proposed > INT32_MAX) return;
   const auto edge = static_cast<std::int32_t>(proposed);
-  const std::int32_t offset = TrackOffsetForLeadingEdge(metrics, Height(), edge);
+  const std::int32_t offset = TrackOffsetForLeadingEdge(metrics, SliderHeight(metrics), edge);
   if (offset < settings_.sx1 || offset > settings_.sx2) return;  // refused whole, not clamped
   MoveKnobTo(edge, offset);
 }
@@ -261,9 +261,9 @@ void TForm1::img2MouseUp(TComponent&, TMouseButton, TShiftState, std::int32_t, s
 void TForm1::img1MouseDown(TComponent&, TMouseButton, TShiftState, std::int32_t, std::int32_t) {
   const Point p = CursorClientPos();
   const SliderMetrics metrics = Metrics();
-  if (!metrics.HasSlider() || !IsOnTrack(metrics, Height(), p)) return;
+  if (!metrics.HasSlider() || !IsOnTrack(metrics, SliderHeight(metrics), p)) return;
   const std::int32_t edge = metrics.Horizontal() ? p.x : p.y;
-  MoveKnobTo(edge, TrackOffsetForLeadingEdge(metrics, Height(), edge));
+  MoveKnobTo(edge, TrackOffsetForLeadingEdge(metrics, SliderHeight(metrics), edge));
 }
 
 LRESULT TForm1::WMNCHitTest(Point screen) {
@@ -278,7 +278,8 @@ LRESULT TForm1::WMNCHitTest(Point screen) {
   const bool onKnob = img2->Visible() && img2->BoundsRect().Contains(client);
   // Presses on the track and on the knob reach the controls; the rest of the face moves the
   // window.
-  if (onKnob || (metrics.HasSlider() && IsOnTrack(metrics, Height(), client))) return HTCLIENT;
+  if (onKnob || (metrics.HasSlider() && IsOnTrack(metrics, SliderHeight(metrics), client)))
+    return HTCLIENT;
   return HTCAPTION;
 }
 

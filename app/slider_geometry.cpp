@@ -53,6 +53,8 @@ Size SliderMetrics::KnobSize() const {
   return {sliderWidth, HalfDown(sliderHeight)};
 }
 
+std::int32_t SliderHeight(const SliderMetrics& m) { return m.WindowSize().height; }
+
 std::int32_t KnobOffsetForVolume(const SliderMetrics& m, std::uint16_t volume) {
   return WrapTo32(m.sx1 + DivideRoundingHalfToEven(volume * TrackLength(m), kFullVolume));
 }

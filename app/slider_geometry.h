@@ -34,6 +34,11 @@ struct SliderMetrics {
   Size KnobSize() const;
 };
 
+// The height H that the vertical slider's flip (H - u - SH/2) is measured in: the laid-out
+// slider's, BH, which is the window's height only until the anchoring makes the window as high
+// as the screen. The track, the knob and the presses stay where the skin is drawn either way.
+std::int32_t SliderHeight(const SliderMetrics&);
+
 // sx1 + round(volume * (sx2 - sx1) / 65535), wrapped to 32 bits.
 std::int32_t KnobOffsetForVolume(const SliderMetrics&, std::uint16_t volume);
 

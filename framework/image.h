@@ -1,8 +1,9 @@
 // TImage: a control that shows a bitmap, its drawing surface. An image starts without a picture
 // and shows nothing; the first drawing through Canvas() gives it a surface of the control's size.
 // From then on the surface always has the control's size: resizing the control resizes the
-// surface, keeping the pixels that stay inside (new ones are black). With Transparent on, the
-// surface's pixels of TransparentColor are not painted, so whatever lies below shows through.
+// surface, keeping the pixels that stay inside; new ones take the colour of the face beneath (the
+// form's colour), as the face shows around a picture that does not cover it. With Transparent on,
+// the surface's pixels of TransparentColor are not painted, so whatever lies below shows through.
 #pragma once
 
 #include <cstdint>

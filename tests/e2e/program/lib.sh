@@ -71,7 +71,7 @@ e2e_end() {
   [ -n "$E2E_X_PID" ] && x_server_stop "$E2E_X_PID" >/dev/null 2>&1
   if [ "$status" -ne 0 ] && [ "$status" -ne "$E2E_SKIP" ] && [ -n "$E2E_WORK" ]; then
     [ -n "$E2E_FAILED" ] || echo "FAIL: the case stopped (status $status)" >&2
-    for file in "$E2E_WORK"/*.log "$E2E_WORK"/app/quenbrel.ini; do
+    for file in "$E2E_WORK"/*.log "$E2E_WORK"/pulse/server.log "$E2E_WORK"/app/quenbrel.ini; do
       [ -s "$file" ] || continue
       echo "--- $file" >&2
       tail -n 40 "$file" >&2

@@ -1,0 +1,103 @@
+// The whole skin path as the preview tool runs it: a folder with a settings file and the two skin
+// files, loaded as the window's creation loads them, the knob prepared as at first show, the
+// first tick's layout and anchoring, the face composed as the preview writes it (the encoding of
+// that face into a file takes no outside input and is left out).
+// Whatever the files hold, it ends in the damaged-skin report or in a face of the window's size
+// within the limits, and the heap never holds more than those pictures need.
+//
+// Input: the settings file, then optionally the separator line and the track skin's bytes, then
+// the separator again and the knob skin's bytes. A part that is not there is a missing file (the
+// built-in skin takes its place); an empty part is an empty file.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/settings.h"
+#include "app/skins.h"
+#include "app/slider_preview.h"
+#include "framework/error_report.h"
+#include "framework/exception.h"
+#include "framework/limits.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+using quenbrel::fuzz::PropertyBroken;
+namespace limits = quenbrel::limits;
+
+constexpr std::string_view kSeparator = "\n%%quenbrel-skin%%\n";
+// Small, so that the full-width and full-height codes stay cheap to compose; still larger than
+// the built-in skin.
+constexpr quenbrel::Size kScreen{240, 160};
+
+// What one run may hold at once, in proportion to the pictures it handles: per skin pixel its
+// decoded 32-bit value, its 24-bit copy, the 24-bit temporary of the quarter turn and the
+// decoder's working memory (12 bytes in all); per face pixel the composed face (32 bits), the
+// background surface (24 bits) and the preview's encoded file (24 bits); the input files, and
+// room for the small things. The limits keep each of those bounded.
+constexpr std::uint64_t kBytesPerSkinPixel = 12;
+constexpr std::uint64_t kBytesPerFacePixel = 10;
+constexpr std::uint64_t kSmallThings = std::uint64_t{16} << 20;
+
+std::uint64_t Pixels(int width, int height) {
+  return width > 0 && height > 0 ? std::uint64_t(width) * std::uint64_t(height) : 0;
+}
+
+// A volume that changes with the input, so that the layout sees the whole track.
+std::uint16_t VolumeOf(std::string_view input) {
+  std::uint32_t hash = 2166136261u;
+  for (unsigned char c : input) hash = (hash ^ c) * 16777619u;
+  return static_cast<std::uint16_t>(hash >> 16);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace quenbrel::fuzz;
+  const std::string_view input = AsText({data, size});
+  const std::vector<std::string_view> parts = SplitInput(input, kSeparator, 3);
+
+  EmptyScratchFolder();
+  const std::string& folder = ScratchFolder();
+  WriteWholeFile(folder + quenbrel::kSettingsFileName, parts[0]);
+  if (parts.size() > 1) WriteWholeFile(folder + quenbrel::kBackSkinFileName, parts[1]);
+  if (parts.size() > 2) WriteWholeFile(folder + quenbrel::kSliderSkinFileName, parts[2]);
+
+  ResetHeapPeak();
+  std::uint64_t heapBound = 0;
+  {
+    quenbrel::DesignedWindow preview;
+    try {
+      preview.CreateAndShow(folder);
+    } catch (const quenbrel::Exception& error) {
+      if (quenbrel::ErrorReportText(error).empty()) PropertyBroken("an empty error report");
+      return 0;
+    }
+    preview.FirstTick(VolumeOf(input), kScreen);
+    const quenbrel::Framebuffer face = preview.Face();
+    const quenbrel::Rect window = preview.window.BoundsRect();
+    const int expectedWidth = window.width > 0 ? window.width : 0;
+    const int expectedHeight = window.height > 0 ? window.height : 0;
+    if (face.width != expectedWidth || face.height != expectedHeight) {
+      PropertyBroken("the face is not the window's size");
+    }
+    heapBound =
+        kBytesPerSkinPixel *
+            (Pixels(preview.skins.BackBitmap.Width(), preview.skins.BackBitmap.Height()) +
+             Pixels(preview.skins.SliderBitmap.Width(), preview.skins.SliderBitmap.Height())) +
+        kBytesPerFacePixel * Pixels(face.width, face.height) + 4 * std::uint64_t{size} +
+        kSmallThings;
+    if (LimitPropertiesOn() &&
+        (face.width > limits::kMaxFaceSide || face.height > limits::kMaxFaceSide ||
+         face.pixels.size() > limits::kMaxFacePixels)) {
+      PropertyBroken("a face of " + std::to_string(face.width) + "x" + std::to_string(face.height) +
+                     " was composed, beyond the limits");
+    }
+  }
+  if (LimitPropertiesOn() && HeapPeakKnown() && HeapPeakBytes() > heapBound) {
+    PropertyBroken("the heap held " + std::to_string(HeapPeakBytes()) + " bytes, more than the " +
+                   std::to_string(heapBound) + " its pictures need");
+  }
+  return 0;
+}
