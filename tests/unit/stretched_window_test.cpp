@@ -2,7 +2,6 @@
 // simulated desktop: the face beyond the skin and the slider's geometry.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "app/plugin_window.h"
 #include "app/slider_preview.h"
 #include "platform/framebuffer.h"
+#include "tests/unit/skin_fixtures.h"
 #include "tools/sim/sim_session.h"
 
 namespace quenbrel::sim {
@@ -17,22 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
- public:
-  TempFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/quenbrel-stretch-XXXXXX";
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  std::string Path() const { return path_ + "/"; }
-
- private:
-  std::string path_;
-};
+using quenbrel::testing::TempFolder;
 
 struct Step {
   Observation seen;
