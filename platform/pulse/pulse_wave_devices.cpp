@@ -34,18 +34,27 @@ void Drop(pa_operation* operation) {
   if (operation != nullptr) pa_operation_unref(operation);
 }
 
+// The library's record of a stream's sample format.
+using StreamFormat = pa_sample_spec;
+
 // The PCM formats a stream takes: 8-bit unsigned or 16-bit signed little-endian, one or two
-// channels, with the record's sizes agreeing with each other.
-bool SampleSpecOf(const WAVEFORMATEX& format, pa_sample_spec& spec) {
+// channels, at a rate the server takes, with the record's sizes agreeing with each other.
+bool StreamFormatOf(const WAVEFORMATEX& format, StreamFormat& stream) {
   if (format.wFormatTag != WAVE_FORMAT_PCM) return false;
   if (format.nChannels != 1 && format.nChannels != 2) return false;
   if (format.wBitsPerSample != 8 && format.wBitsPerSample != 16) return false;
   const unsigned align = format.nChannels * format.wBitsPerSample / 8u;
-  if (format.nBlockAlign != align || format.nSamplesPerSec == 0) return false;
-  spec.format = format.wBitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-  spec.channels = static_cast<std::uint8_t>(format.nChannels);
-  spec.rate = format.nSamplesPerSec;
-  return pa_sample_spec_valid(&spec) != 0;
+  if (format.nBlockAlign != align) return false;
+  if (format.nSamplesPerSec == 0 || format.nSamplesPerSec > PA_RATE_MAX) return false;
+  stream.format = format.wBitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+  stream.channels = static_cast<std::uint8_t>(format.nChannels);
+  stream.rate = format.nSamplesPerSec;
+  return true;
+}
+
+// The bytes of whole frames that a stream plays or records in `duration`.
+std::size_t BytesFor(pa_usec_t duration, std::uint32_t rate, std::size_t frameBytes) {
+  return static_cast<std::size_t>(duration * rate / PA_USEC_PER_SEC) * frameBytes;
 }
 
 }  // namespace
@@ -57,6 +66,7 @@ struct PulseWaveDevices::Device {
   HWND callback = nullptr;
   pa_stream* stream = nullptr;
   std::size_t frameBytes = 1;
+  std::uint32_t rate = 1;
   std::uint8_t silence = 0;  // a sample of silence: 128 for 8-bit, 0 for 16-bit
   std::deque<WAVEHDR*> queue;
   std::size_t offset = 0;  // bytes of the first queued header written or filled so far
@@ -154,8 +164,8 @@ MMRESULT PulseWaveDevices::Open(bool input, std::uintptr_t* handle,
                                 const WAVEFORMATEX* format, DWORD_PTR callback, DWORD flags) {
   if (handle == nullptr || format == nullptr) return MMSYSERR_INVALPARAM;
   if (flags != CALLBACK_NULL && flags != CALLBACK_WINDOW) return MMSYSERR_INVALFLAG;
-  pa_sample_spec spec{};
-  if (!SampleSpecOf(*format, spec)) return WAVERR_BADFORMAT;
+  StreamFormat streamFormat{};
+  if (!StreamFormatOf(*format, streamFormat)) return WAVERR_BADFORMAT;
 
   if (mainloop_ == nullptr) {
     mainloop_ = pa_threaded_mainloop_new();
@@ -174,10 +184,11 @@ MMRESULT PulseWaveDevices::Open(bool input, std::uintptr_t* handle,
   device->input = input;
   device->handle = kHandleBase + nextHandle_++;
   device->callback = flags == CALLBACK_WINDOW ? reinterpret_cast<HWND>(callback) : nullptr;
-  device->frameBytes = pa_frame_size(&spec);
-  device->silence = spec.format == PA_SAMPLE_U8 ? 128 : 0;
-  device->stream =
-      pa_stream_new(context_, input ? "quenbrel recorder" : "quenbrel player", &spec, nullptr);
+  device->frameBytes = format->nBlockAlign;
+  device->rate = format->nSamplesPerSec;
+  device->silence = format->wBitsPerSample == 8 ? 128 : 0;
+  device->stream = pa_stream_new(context_, input ? "quenbrel recorder" : "quenbrel player",
+                                 &streamFormat, nullptr);
   if (device->stream == nullptr) return MMSYSERR_NOMEM;
   Device* raw = device.get();
   pa_stream_set_state_callback(
@@ -195,7 +206,8 @@ MMRESULT PulseWaveDevices::Open(bool input, std::uintptr_t* handle,
   attr.minreq = static_cast<std::uint32_t>(-1);
   if (input) {
     attr.tlength = static_cast<std::uint32_t>(-1);
-    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kRecordFragmentUs, &spec));
+    attr.fragsize =
+        static_cast<std::uint32_t>(BytesFor(kRecordFragmentUs, raw->rate, raw->frameBytes));
     pa_stream_set_read_callback(
         raw->stream,
         [](pa_stream*, std::size_t, void* d) {
@@ -207,7 +219,8 @@ MMRESULT PulseWaveDevices::Open(bool input, std::uintptr_t* handle,
         raw->stream, name, &attr,
         static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY));
   } else {
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kPlaybackBufferUs, &spec));
+    attr.tlength =
+        static_cast<std::uint32_t>(BytesFor(kPlaybackBufferUs, raw->rate, raw->frameBytes));
     attr.fragsize = static_cast<std::uint32_t>(-1);
     pa_stream_set_write_callback(
         raw->stream,
@@ -334,8 +347,8 @@ MMRESULT PulseWaveDevices::Close(bool input, std::uintptr_t handle) {
   closing_[raw] = std::move(closed);
   // A sink renders ahead of what is heard and takes that back when a stream leaves: silence
   // after the last block keeps the sound's tail out of what is taken back.
-  const std::vector<std::uint8_t> silence(
-      pa_usec_to_bytes(kTailSilenceUs, pa_stream_get_sample_spec(raw->stream)), raw->silence);
+  const std::vector<std::uint8_t> silence(BytesFor(kTailSilenceUs, raw->rate, raw->frameBytes),
+                                          raw->silence);
   if (!silence.empty()) {
     pa_stream_write(raw->stream, silence.data(), silence.size(), nullptr, 0, PA_SEEK_RELATIVE);
   }
