@@ -28,6 +28,10 @@ std::vector<std::string_view> SplitInput(std::string_view input, std::string_vie
 
 std::string_view AsText(std::span<const std::uint8_t> data);
 
+// The text without the blanks (spaces and tabs) at either end, as a settings file's reader
+// is expected to read names and values; written apart from the reader under test.
+std::string_view TrimBlanks(std::string_view text);
+
 // Bytes the heap held at most since the last ResetHeapPeak, counted from that moment. Only a
 // build with AddressSanitizer can watch the heap; HeapPeakKnown() tells.
 bool HeapPeakKnown();

@@ -16,14 +16,7 @@
 namespace {
 
 using quenbrel::fuzz::PropertyBroken;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
+using quenbrel::fuzz::TrimBlanks;
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';

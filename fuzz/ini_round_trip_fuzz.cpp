@@ -21,14 +21,7 @@
 namespace {
 
 using quenbrel::fuzz::PropertyBroken;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
+using quenbrel::fuzz::TrimBlanks;
 
 std::string Lower(std::string_view text) {
   std::string lower(text);
