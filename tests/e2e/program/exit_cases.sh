@@ -39,6 +39,18 @@ _assert_no_crash() {
   fi
 }
 
+# An exit save that failed after a signal: no crash, status 1, the report on stderr, the file
+# as it was (the argument) and no temporary left.
+_assert_failed_save_reported() {
+  _assert_no_crash
+  [ "$E2E_EXIT" -eq 1 ] || e2e_fail "the slider ended with status $E2E_EXIT, not 1, after a failed save"
+  grep -qxF "quenbrel: Unable to write to $(_settings_dir)/quenbrel.ini." "$E2E_WORK/slider.log" ||
+    e2e_fail "stderr lacks the report: $(head -n 5 "$E2E_WORK/slider.log")"
+  _assert_ini "$1"
+  _assert_no_temporary
+}
+
+
 _one_box_shown() {
   local boxes
   boxes=$(e2e_message_boxes)
@@ -165,12 +177,7 @@ case_read_only_folder_sigterm() {
   kill -TERM "$SLIDER_PID"
   e2e_wait_exit "$SLIDER_PID" 5
   _end_read_only
-  _assert_no_crash
-  [ "$E2E_EXIT" -eq 1 ] || e2e_fail "the slider ended with status $E2E_EXIT, not 1, after a failed save"
-  grep -qxF "quenbrel: Unable to write to $SETTINGS_DIR/quenbrel.ini." "$E2E_WORK/slider.log" ||
-    e2e_fail "stderr lacks the report: $(head -n 5 "$E2E_WORK/slider.log")"
-  _assert_ini "$OLD_INI"
-  _assert_no_temporary
+  _assert_failed_save_reported "$OLD_INI"
 }
 
 # A full disk at exit, as a file-size limit below the settings file's size: the write fails
@@ -188,12 +195,7 @@ case_full_disk_sigterm() {
   e2e_wait_slider_laid_out 5
   kill -TERM "$SLIDER_PID"
   e2e_wait_exit "$SLIDER_PID" 5
-  _assert_no_crash
-  [ "$E2E_EXIT" -eq 1 ] || e2e_fail "the slider ended with status $E2E_EXIT, not 1, on a full disk"
-  grep -qxF "quenbrel: Unable to write to $SLIDER_DIR/quenbrel.ini." "$E2E_WORK/slider.log" ||
-    e2e_fail "stderr lacks the report: $(head -n 5 "$E2E_WORK/slider.log")"
-  _assert_ini "$old"
-  _assert_no_temporary
+  _assert_failed_save_reported "$old"
 }
 
 # SIGKILL during the save at exit, again and again: the file is always the old one or the new
