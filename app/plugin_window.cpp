@@ -220,7 +220,8 @@ void TForm1::FormMouseWheel(TComponent&, TShiftState, std::int32_t WheelDelta, P
   // While the knob is held it stays under the pointer; without a slider there is no knob.
   if (dragging_ || !metrics.HasSlider() || WheelDelta == 0) return;
   const std::uint16_t volume = VolumeAfterWheel(knobVolume_, WheelDelta);
-  PlaceKnob(LeadingEdgeForTrackOffset(metrics, Height(), KnobOffsetForVolume(metrics, volume)));
+  PlaceKnob(LeadingEdgeForTrackOffset(metrics, SliderHeight(metrics),
+                                      KnobOffsetForVolume(metrics, volume)));
   SetMasterVolume(volume);
 }
 

@@ -116,5 +116,17 @@ TEST(StretchedGeometry, AFullHeightVerticalSliderKeepsItsTrackWhereItIsDrawn) {
   EXPECT_EQ(silent.seen.knob, (Rect{2, 93, 11, 5}));  // volume 0: offset 2, top 100 - 2 - 5
 }
 
+// The wheel places the knob by the same track geometry: ten notches from 0 stand for 32770,
+// track offset 2 + round(32770 * 94 / 65535) = 49, so the knob's top is at 100 - 49 - 5 = 46.
+// Without a mixer no change notification follows that would lay the slider out again.
+TEST(StretchedGeometry, TheWheelPutsTheKnobOnTheDrawnTrackOfAFullHeightVerticalSlider) {
+  TempFolder folder;
+  const std::vector<Step> steps = RunScript(
+      "host 0,0 1024x768\nini [plugin]\nini orientation=1\nini alignf=32\n"
+      "mixer none\nwait 1000\nwheel up 45,50 10\n",
+      folder);
+  EXPECT_EQ(After(steps, "wheel up 45,50 10").seen.knob, (Rect{2, 46, 11, 5}));
+}
+
 }  // namespace
 }  // namespace quenbrel::sim
