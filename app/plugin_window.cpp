@@ -92,15 +92,18 @@ SliderView TForm1::View() { return {settings_, skins_, *this, *img1, *img2}; }
 
 SliderMetrics TForm1::Metrics() const { return MetricsOf(settings_, skins_); }
 
+Point TForm1::ClientPointOf(Point screen) const {
+  const Point origin = ClientOrigin();
+  return {static_cast<std::int32_t>(static_cast<std::uint32_t>(screen.x) -
+                                    static_cast<std::uint32_t>(origin.x)),
+          static_cast<std::int32_t>(static_cast<std::uint32_t>(screen.y) -
+                                    static_cast<std::uint32_t>(origin.y))};
+}
+
 Point TForm1::CursorClientPos() const {
   platform::Windowing* windowing = WindowSystem();
   if (windowing == nullptr) return {};
-  Point cursor = windowing->CursorPos();
-  Point origin = ClientOrigin();
-  return {static_cast<std::int32_t>(static_cast<std::uint32_t>(cursor.x) -
-                                    static_cast<std::uint32_t>(origin.x)),
-          static_cast<std::int32_t>(static_cast<std::uint32_t>(cursor.y) -
-                                    static_cast<std::uint32_t>(origin.y))};
+  return ClientPointOf(windowing->CursorPos());
 }
 
 void TForm1::FormCreate(TComponent&) {
@@ -270,11 +273,7 @@ void TForm1::img1MouseDown(TComponent&, TMouseButton, TShiftState, std::int32_t,
 LRESULT TForm1::WMNCHitTest(Point screen) {
   LRESULT answer = DefaultHitTest(screen);
   if (answer != HTCLIENT) return answer;
-  const Point origin = ClientOrigin();
-  const Point client{static_cast<std::int32_t>(static_cast<std::uint32_t>(screen.x) -
-                                               static_cast<std::uint32_t>(origin.x)),
-                     static_cast<std::int32_t>(static_cast<std::uint32_t>(screen.y) -
-                                               static_cast<std::uint32_t>(origin.y))};
+  const Point client = ClientPointOf(screen);
   const SliderMetrics metrics = Metrics();
   const bool onKnob = img2->Visible() && img2->BoundsRect().Contains(client);
   // Presses on the track and on the knob reach the controls; the rest of the face moves the
