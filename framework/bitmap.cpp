@@ -87,11 +87,10 @@ void TBitmap::SetSize(int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == width_ && height == height_) return;
-  PixelBytes resized(
-      static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kBytesPerPixel, 0);
+  PixelBuffer resized = PixelBuffer::Zeroed(static_cast<std::size_t>(width) *
+                                             static_cast<std::size_t>(height) * kBytesPerPixel);
   const int keepWidth = std::min(width, width_);
   const int keepHeight = std::min(height, height_);
-  // No rows to copy when either width is 0 (an empty vector's data() may be null).
   for (int y = 0; keepWidth > 0 && y < keepHeight; ++y) {
     std::memcpy(resized.data() + PixelIndex(0, y, width), bgr_.data() + PixelIndex(0, y, width_),
                 static_cast<std::size_t>(keepWidth) * kBytesPerPixel);
@@ -106,8 +105,8 @@ void TBitmap::LoadFromFile(const std::string& path) { LoadFromBytes(ReadWholeFil
 void TBitmap::LoadFromBytes(std::span<const std::uint8_t> file) {
   const BmpReader reader(file);
   // Every byte is written by the decoder, so the rows are not cleared first.
-  PixelBytes bgr(static_cast<std::size_t>(reader.Width()) *
-                 static_cast<std::size_t>(reader.Height()) * kBytesPerPixel);
+  PixelBuffer bgr(static_cast<std::size_t>(reader.Width()) *
+                  static_cast<std::size_t>(reader.Height()) * kBytesPerPixel);
   reader.DecodeBgr(bgr.data());
   bgr_ = std::move(bgr);
   width_ = reader.Width();

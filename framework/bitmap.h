@@ -3,13 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <new>
 #include <span>
 #include <string>
-#include <type_traits>
-#include <utility>
-#include <vector>
 
 #include "framework/pixel_memory.h"
 
@@ -18,36 +13,6 @@ namespace quenbrel {
 // The colour depth a bitmap reports: the depth of the file it was loaded from, until it is
 // converted. Pixels are always held as 24-bit blue, green, red triples.
 enum class TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit };
-
-namespace detail {
-// Pixel memory: large buffers ask for huge pages (pixel_memory.h), and the bytes of a vector
-// sized without a value are left uninitialised, so that rows about to be written whole are not
-// cleared first.
-template <class T>
-struct UninitialisedAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = UninitialisedAllocator<U>;
-  };
-  UninitialisedAllocator() = default;
-  template <class U>
-  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) {
-    T* p = std::allocator<T>::allocate(n);
-    AdviseLargePixelBuffer(p, n * sizeof(T));
-    return p;
-  }
-  template <class U>
-  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    std::allocator_traits<std::allocator<T>>::construct(static_cast<std::allocator<T>&>(*this), p,
-                                                        std::forward<Args>(args)...);
-  }
-};
-}  // namespace detail
 
 class TBitmap {
  public:
@@ -89,8 +54,7 @@ class TBitmap {
   int width_ = 0;
   int height_ = 0;
   TPixelFormat pixelFormat_ = TPixelFormat::pfDevice;
-  using PixelBytes = std::vector<std::uint8_t, detail::UninitialisedAllocator<std::uint8_t>>;
-  PixelBytes bgr_;  // width_ * height_ * 3 bytes, rows from the top, no padding
+  PixelBuffer bgr_;  // width_ * height_ * 3 bytes, rows from the top, no padding
 };
 
 // The one copy from a skin into a surface, with the semantics of an unscaled SRCCOPY StretchBlt:

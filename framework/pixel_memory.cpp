@@ -1,6 +1,7 @@
 #include "framework/pixel_memory.h"
 
-#include <cstdint>
+#include <cstring>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -20,6 +21,37 @@ void AdviseLargePixelBuffer([[maybe_unused]] void* data, [[maybe_unused]] std::s
   // Only a hint: without huge pages the memory works the same.
   (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #endif
+}
+
+PixelBuffer::PixelBuffer(std::size_t bytes) : size_(bytes) {
+  if (bytes == 0) return;
+  // Default-initialised: the bytes are not cleared.
+  bytes_.reset(new std::uint8_t[bytes]);
+  AdviseLargePixelBuffer(bytes_.get(), bytes);
+}
+
+PixelBuffer PixelBuffer::Zeroed(std::size_t bytes) {
+  PixelBuffer buffer(bytes);
+  if (bytes > 0) std::memset(buffer.data(), 0, bytes);
+  return buffer;
+}
+
+PixelBuffer::PixelBuffer(const PixelBuffer& other) : PixelBuffer(other.size_) {
+  if (size_ > 0) std::memcpy(data(), other.data(), size_);
+}
+
+PixelBuffer& PixelBuffer::operator=(const PixelBuffer& other) {
+  if (this != &other) *this = PixelBuffer(other);
+  return *this;
+}
+
+PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
+    : bytes_(std::move(other.bytes_)), size_(std::exchange(other.size_, 0)) {}
+
+PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept {
+  bytes_ = std::move(other.bytes_);
+  size_ = std::exchange(other.size_, 0);
+  return *this;
 }
 
 }  // namespace quenbrel

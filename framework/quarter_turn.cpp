@@ -67,7 +67,7 @@ void TurnQuarterAnticlockwise(TBitmap& bitmap) {
   const int width = bitmap.width_;
   const int height = bitmap.height_;
   // Every byte of the turned picture is written, so its rows are not cleared first.
-  TBitmap::PixelBytes turned(bitmap.bgr_.size());
+  PixelBuffer turned(bitmap.bgr_.size());
   std::vector<const std::uint8_t*> sourceRows(static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) sourceRows[static_cast<std::size_t>(y)] = bitmap.ScanLine(y);
   std::vector<std::uint8_t*> targetRows(static_cast<std::size_t>(width));
