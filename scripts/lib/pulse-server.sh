@@ -82,6 +82,7 @@ pulse_server_start() {
   dir=$(_pulse_server_prepare "$dir") || return 1
   pulse_server_exec "$dir" &
   pid=$!
+  process_track "$pid"
 
   deadline=$((SECONDS + 10))
   while ((SECONDS < deadline)); do

@@ -45,6 +45,7 @@ x_server_start() {
   Xvfb -displayfd 3 -screen 0 "${size}x24" +extension RANDR -nolisten tcp -noreset \
     3>"$dir/display" </dev/null >"$dir/server.log" 2>&1 &
   pid=$!
+  process_track "$pid"
 
   deadline=$((SECONDS + 10))
   while ((SECONDS < deadline)); do

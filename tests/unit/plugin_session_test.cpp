@@ -300,18 +300,21 @@ TEST(PluginSession, TheKnobShowsTheRightChannelAndAPressSetsBothChannels) {
   EXPECT_EQ(set.right, 32768u);
 }
 
-// A change of the mute state while the knob is held is not read, so a drag step writes back
-// the state the last read found.
+// A change of the mute state while the knob is held is not read, so a drag step, and a click
+// before the next tick, write back the state the last read found.
 TEST(PluginSession, TheMuteStateLastReadIsWrittenBack) {
   TempFolder folder;
   SessionRun run = RunScript(std::string(kHost) +
                                  "mixer 0 0 mute on\nwait 1000\npress left 43,45\nmute off\n"
-                                 "move 60,45\nrelease left 60,45\nmute on\nmute off\nclick 90,45\n",
+                                 "move 60,45\nrelease left 60,45\nmute on\nmute off\nclick 90,45\n"
+                                 "press left 90,45\nmute on\nrelease left 90,45\nclick 70,45\n",
                              folder);
   EXPECT_FALSE(After(run, "mute off").mute);
   EXPECT_TRUE(After(run, "move 60,45").mute);
   // Followed at once after the release: the click writes the state just read.
   EXPECT_FALSE(After(run, "click 90,45").mute);
+  EXPECT_TRUE(After(run, "mute on", 2).mute);
+  EXPECT_FALSE(After(run, "click 70,45").mute);
 }
 
 TEST(PluginSession, WithoutASliderLayoutEveryTickReAnchorsAndNothingIsDrawn) {

@@ -101,7 +101,7 @@ _install_run_slider() {
       PULSE_SERVER="unix:$E2E_WORK/no-sound-server" "$INSTALL_BIN/quenbrel"
   ) </dev/null >"$E2E_WORK/slider.log" 2>&1 &
   SLIDER_PID=$!
-  E2E_PIDS+=("$SLIDER_PID")
+  e2e_own "$SLIDER_PID"
   e2e_wait_slider_laid_out 10
   e2e_geometry "$SLIDER_WINDOW"
   SLIDER_PLACE="$GEOM_RX,$GEOM_RY"

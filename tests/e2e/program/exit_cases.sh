@@ -140,7 +140,7 @@ _start_slider_in_read_only_folder() {
       >"$E2E_WORK/slider.log" 2>&1 &
   fi
   SLIDER_PID=$!
-  E2E_PIDS+=("$SLIDER_PID")
+  e2e_own "$SLIDER_PID"
 }
 
 _end_read_only() {
@@ -191,7 +191,7 @@ case_full_disk_sigterm() {
   e2e_folder "$old"
   (cd "$SLIDER_DIR" && ulimit -f 1 && exec ./quenbrel) </dev/null >"$E2E_WORK/slider.log" 2>&1 &
   SLIDER_PID=$!
-  E2E_PIDS+=("$SLIDER_PID")
+  e2e_own "$SLIDER_PID"
   e2e_wait_slider_laid_out 5
   kill -TERM "$SLIDER_PID"
   e2e_wait_exit "$SLIDER_PID" 5

@@ -140,6 +140,12 @@ _e2e_require() {
   done
 }
 
+# e2e_own PID: a process this case started (`cmd & e2e_own $!`), ended with the case.
+e2e_own() {
+  process_track "$1"
+  E2E_PIDS+=("$1")
+}
+
 # Starts the case: its folder, an X server of E2E_SCREEN and a sound server with a null sink.
 e2e_begin() {
   _e2e_require
@@ -162,7 +168,7 @@ e2e_begin() {
 e2e_start_host() {
   "$QUENBREL_DEMO_HOST" "$@" </dev/null >"$E2E_WORK/host.log" 2>&1 &
   HOST_PID=$!
-  E2E_PIDS+=("$HOST_PID")
+  e2e_own "$HOST_PID"
   e2e_wait_until 10 "the demo host's window is shown" _e2e_host_shown
 }
 
@@ -183,7 +189,7 @@ e2e_folder() {
 e2e_start_slider() {
   (cd "$SLIDER_DIR" && exec ./quenbrel) </dev/null >"$E2E_WORK/slider.log" 2>&1 &
   SLIDER_PID=$!
-  E2E_PIDS+=("$SLIDER_PID")
+  e2e_own "$SLIDER_PID"
 }
 
 # e2e_wait_exit PID SECONDS: waits (bounded) for a process of ours to end; E2E_EXIT is its status.

@@ -38,6 +38,7 @@ monitor=$(timeout 10 pactl list short sources | awk -v name="$PULSE_SERVER_SINK.
 timeout 60 "$QUENBREL_WAVE" record "$work/take.wav" --seconds "$record_seconds" \
   --format stereo,16,44100 --device "$monitor" 2>"$work/record.log" &
 recorder_pid=$!
+process_track "$recorder_pid"
 # The tone starts once the recorder receives sound, so none of it falls before the recording.
 deadline=$((SECONDS + 20))
 until grep -Eq 'recording .*: [0-9.]*[1-9][0-9.]* of' "$work/record.log"; do

@@ -30,7 +30,7 @@ _wm_start() {
   export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
   openbox --sm-disable </dev/null >"$E2E_WORK/openbox.log" 2>&1 &
   WM_PID=$!
-  E2E_PIDS+=("$WM_PID")
+  e2e_own "$WM_PID"
   e2e_wait_until 10 "openbox manages the screen" _wm_running
 }
 

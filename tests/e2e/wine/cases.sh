@@ -11,6 +11,8 @@ case_name=${1:?which case}
 wine_sh=${QUENBREL_WINE_SH:?}
 prefix=${QUENBREL_WINE_PREFIX:?}
 bin=${QUENBREL_BIN:?}
+# shellcheck source=../../../scripts/lib/processes.sh
+source "$(dirname "$wine_sh")/processes.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quenbrel-wine-e2e.XXXXXX") || exit 1
 cp "$bin/quenbrel.exe" "$bin/quenbrel-win-driver.exe" "$bin/quenbrel-win-demo-host.exe" \
@@ -18,14 +20,18 @@ cp "$bin/quenbrel.exe" "$bin/quenbrel-win-driver.exe" "$bin/quenbrel-win-demo-ho
 started=()
 finish() {
   local pid
-  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+  for pid in "${started[@]}"; do process_end "$pid"; done
   rm -rf -- "$work"
 }
 trap finish EXIT
 
 fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
 driver() { timeout 20 "$wine_sh" run "$prefix" "$work/quenbrel-win-driver.exe" "$@" | tr -d '\r'; }
-start() { "$wine_sh" run "$prefix" "$work/$1" "${@:2}" >"$work/$1.log" 2>&1 & started+=($!); }
+start() {
+  "$wine_sh" run "$prefix" "$work/$1" "${@:2}" >"$work/$1.log" 2>&1 &
+  process_track $!
+  started+=($!)
+}
 
 # The window's place in its parent as "left top width height".
 place() { driver info "$1" | awk '{print $6, $8, $10, $12}'; }
@@ -72,7 +78,7 @@ case $case_name in
     [[ $info == "parent $host visible 1 "* ]] || fail "not docked into the host: $info"
     # The end of the session: the slider ends and saves its place, the offsets it was given.
     WINEPREFIX=$prefix WINEDEBUG=-all timeout 60 wineboot --end-session >/dev/null 2>&1
-    for _ in $(seq 50); do kill -0 "${started[1]}" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 50); do process_alive "${started[1]}" || break; sleep 0.1; done
     grep -q $'^xf=10\r$' "$work/quenbrel.ini" && grep -q $'^yf=5\r$' "$work/quenbrel.ini" ||
       fail "the settings file holds: $(cat "$work/quenbrel.ini")"
     grep -q $'^alignf=4\r$' "$work/quenbrel.ini" || fail "the other lines were not kept"
