@@ -13,7 +13,8 @@
 # of tools: another test's sound server, say. A tracked number is known by the process's start
 # time as well, and a process that started later under it is never signalled.
 
-declare -gA _PROCESS_START_TIMES=()
+# Kept when the file is sourced again (each server script sources it).
+declare -gA _PROCESS_START_TIMES
 
 # The process's start time in clock ticks since boot (field 22 of its stat line; the name before
 # it, in parentheses, may hold blanks), or nothing when there is no such process.
