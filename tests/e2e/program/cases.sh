@@ -15,14 +15,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 # Timer ticks come once a second; a change shows by the next one, with room for a loaded machine.
 TICK_WAIT=2.5
 
-_one_box_shown() {
-  local boxes
-  boxes=$(e2e_message_boxes)
-  [ "$(wc -w <<<"$boxes")" -eq 1 ] && e2e_geometry "$boxes" && [ "$GEOM_MAP" = IsViewable ]
-}
-
-_no_box() { [ -z "$(e2e_message_boxes)" ]; }
-
 _slider_unmapped() {
   local window
   window=$(e2e_slider_window)
@@ -50,15 +42,15 @@ case_no_host() {
   e2e_begin
   e2e_folder
   e2e_start_slider
-  e2e_wait_until 10 "the message box \"Orvandel Desktop not found!\" is shown" _one_box_shown
+  e2e_wait_until 10 "the message box \"Orvandel Desktop not found!\" is shown" e2e_one_box_shown
   # While it is open the slider's window waits unshown, and no second box comes with the ticks.
-  e2e_holds_for 1.5 "exactly one message box while it is open" _one_box_shown
+  e2e_holds_for 1.5 "exactly one message box while it is open" e2e_one_box_shown
   _slider_unmapped || e2e_fail "the slider's window is shown while the message box is open"
 
   _e2e_bounded xdotool key Return
-  e2e_wait_until 5 "Return closes the message box" _no_box
+  e2e_wait_until 5 "Return closes the message box" e2e_no_box
   e2e_wait_slider_laid_out 5
-  e2e_holds_for 2.5 "no message box after the first one" _no_box
+  e2e_holds_for 2.5 "no message box after the first one" e2e_no_box
 
   e2e_geometry "$SLIDER_WINDOW"
   e2e_same_window "$GEOM_PARENT" "$(e2e_root_window)" ||
@@ -84,7 +76,7 @@ case_docked() {
   e2e_start_host --at 100,50 --size 640x160
   e2e_folder
   e2e_start_slider
-  e2e_holds_for 2.5 "no message box while the host is there" _no_box
+  e2e_holds_for 2.5 "no message box while the host is there" e2e_no_box
   e2e_wait_slider_laid_out 5
   _assert_docked
   [ "$GEOM_RX,$GEOM_RY" = 40,40 ] ||
@@ -93,7 +85,7 @@ case_docked() {
     e2e_fail "the docked slider stands at $GEOM_X,$GEOM_Y on the screen, not 140,90"
   # The sink starts at 100 %: the knob stands at the end of the track.
   e2e_wait_face "$TICK_WAIT" "$SLIDER_WINDOW" 65535
-  e2e_holds_for 1.2 "no message box later" _no_box
+  e2e_holds_for 1.2 "no message box later" e2e_no_box
   [ ! -s "$E2E_WORK/slider.log" ] || e2e_fail "the slider wrote to its output: $(head -n 3 "$E2E_WORK/slider.log")"
 }
 

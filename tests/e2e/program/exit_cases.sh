@@ -50,15 +50,6 @@ _assert_failed_save_reported() {
   _assert_no_temporary
 }
 
-
-_one_box_shown() {
-  local boxes
-  boxes=$(e2e_message_boxes)
-  [ "$(wc -w <<<"$boxes")" -eq 1 ] && e2e_geometry "$boxes" && [ "$GEOM_MAP" = IsViewable ]
-}
-
-_box_text_on_screen() { [ -n "$(e2e_message_boxes)" ]; }
-
 # The host's window goes while the slider is docked in it: an orderly end, the place saved.
 case_host_closed() {
   e2e_begin
@@ -156,7 +147,7 @@ case_read_only_folder_close() {
   _start_slider_in_read_only_folder
   e2e_wait_slider_laid_out 10
   _e2e_bounded "$QUENBREL_SEND_CLOSE" "$SLIDER_WINDOW" || e2e_fail "could not send the close request"
-  e2e_wait_until 5 "the box \"Unable to write to ...\" is shown" _one_box_shown
+  e2e_wait_until 5 "the box \"Unable to write to ...\" is shown" e2e_one_box_shown
   e2e_holds_for 1 "the report waits for its answer" process_alive "$SLIDER_PID"
   _e2e_bounded xdotool key Return
   e2e_wait_exit "$SLIDER_PID" 5

@@ -227,6 +227,15 @@ e2e_slider_window() { e2e_find_windows quenbrel TForm1 | head -n 1; }
 # The message boxes the slider shows: title "quenbrel", class "quenbrel-message".
 e2e_message_boxes() { e2e_find_windows quenbrel quenbrel-message; }
 
+# Exactly one message box, and it is shown.
+e2e_one_box_shown() {
+  local boxes
+  boxes=$(e2e_message_boxes)
+  [ "$(wc -w <<<"$boxes")" -eq 1 ] && e2e_geometry "$boxes" && [ "$GEOM_MAP" = IsViewable ]
+}
+
+e2e_no_box() { [ -z "$(e2e_message_boxes)" ]; }
+
 # e2e_geometry WINDOW: GEOM_X GEOM_Y (on the screen), GEOM_RX GEOM_RY (in its parent), GEOM_W,
 # GEOM_H, GEOM_MAP (IsViewable, IsUnMapped, IsUnviewable) and GEOM_PARENT.
 e2e_geometry() {

@@ -34,25 +34,17 @@ _wm_start() {
   e2e_wait_until 10 "openbox manages the screen" _wm_running
 }
 
-_one_box_shown() {
-  local boxes
-  boxes=$(e2e_message_boxes)
-  [ "$(wc -w <<<"$boxes")" -eq 1 ] && e2e_geometry "$boxes" && [ "$GEOM_MAP" = IsViewable ]
-}
-
-_no_box() { [ -z "$(e2e_message_boxes)" ]; }
-
 # The free-standing slider: the message at start is answered, then the first tick lays it out.
 _wm_start_free_standing() {
   e2e_start_slider
-  e2e_wait_until 10 "the message box \"Orvandel Desktop not found!\" is shown" _one_box_shown
+  e2e_wait_until 10 "the message box \"Orvandel Desktop not found!\" is shown" e2e_one_box_shown
   local box
   box=$(e2e_message_boxes)
   e2e_geometry "$box"
   # Its OK button sits centred at its foot; a click there answers it whatever has the focus.
   _e2e_bounded xdotool key --window "$box" Return 2>/dev/null || true
-  e2e_poll 2 _no_box || { _e2e_bounded xdotool windowactivate --sync "$box" key Return || true; }
-  e2e_wait_until 5 "the message box is answered" _no_box
+  e2e_poll 2 e2e_no_box || { _e2e_bounded xdotool windowactivate --sync "$box" key Return || true; }
+  e2e_wait_until 5 "the message box is answered" e2e_no_box
   e2e_wait_slider_laid_out 5
 }
 
