@@ -7,6 +7,7 @@
 #include "audio/audio.h"
 #include "audio/wave_error_text.h"
 #include "audio/wave_file.h"
+#include "audio/wave_format.h"
 #include "framework/limits.h"
 #include "framework/message_loop.h"
 
@@ -114,13 +115,7 @@ bool TPlayer::OpenDevice() {
   }
   for (std::size_t i = 0; i < Headers.size(); ++i) {
     WAVEHDR& header = *Headers[i];
-    header.dwBufferLength = BufferLength;
-    header.dwBytesRecorded = 0;
-    header.dwUser = 0;
-    header.dwFlags = 0;
-    header.dwLoops = 0;
-    header.lpNext = nullptr;
-    header.reserved = 0;
+    ResetWaveHeader(header, BufferLength);
     r = waveOutPrepareHeader(DeviceHandle, &header, sizeof(WAVEHDR));
     if (r != MMSYSERR_NOERROR) {
       for (std::size_t j = 0; j < i; ++j) {

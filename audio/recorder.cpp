@@ -6,6 +6,7 @@
 #include "audio/audio.h"
 #include "audio/wave_error_text.h"
 #include "audio/wave_file.h"
+#include "audio/wave_format.h"
 
 namespace quenbrel {
 namespace {
@@ -74,13 +75,7 @@ bool TRecorder::Start(std::unique_ptr<TStream> stream, bool triggered) {
   }
   for (int i = 0; i < kSlots; ++i) {
     WAVEHDR& header = *Headers[static_cast<std::size_t>(i)];
-    header.dwBufferLength = BufferLength;
-    header.dwBytesRecorded = 0;
-    header.dwUser = 0;
-    header.dwFlags = 0;
-    header.dwLoops = 0;
-    header.lpNext = nullptr;
-    header.reserved = 0;
+    ResetWaveHeader(header, BufferLength);
     r = waveInPrepareHeader(DeviceHandle, &header, sizeof(WAVEHDR));
     if (r != MMSYSERR_NOERROR) {
       AbandonOpenDevice(i);

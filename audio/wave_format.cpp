@@ -19,4 +19,14 @@ std::uint16_t BufferLengthFor(std::uint16_t noSamples, WORD blockAlign) {
                                     0xFFFFu);
 }
 
+void ResetWaveHeader(WAVEHDR& header, DWORD bufferLength) {
+  header.dwBufferLength = bufferLength;
+  header.dwBytesRecorded = 0;
+  header.dwUser = 0;
+  header.dwFlags = 0;
+  header.dwLoops = 0;
+  header.lpNext = nullptr;
+  header.reserved = 0;
+}
+
 }  // namespace quenbrel

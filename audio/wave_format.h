@@ -1,5 +1,5 @@
-// The PCM format of a wave side: its settings, the WAVEFORMATEX record built from them, and the
-// byte length of one data buffer.
+// The PCM format of a wave side: its settings, the WAVEFORMATEX record built from them, the
+// byte length of one data buffer and the header that carries it.
 #pragma once
 
 #include <cstdint>
@@ -18,5 +18,9 @@ void FillWaveFormat(WAVEFORMATEX& format, TChannels channels, TBPS bitsPerSample
 // NoSamples frames of nBlockAlign bytes, kept in 16 bits: the product wraps modulo 65536
 // (16384 frames of 16-bit stereo give 0).
 std::uint16_t BufferLengthFor(std::uint16_t noSamples, WORD blockAlign);
+
+// A data buffer's header as a device takes it at its first prepare: `bufferLength` bytes,
+// nothing recorded, no flags or loops, linked to nothing.
+void ResetWaveHeader(WAVEHDR& header, DWORD bufferLength);
 
 }  // namespace quenbrel
