@@ -91,6 +91,7 @@ void TBitmap::SetSize(int width, int height) {
                                              static_cast<std::size_t>(height) * kBytesPerPixel);
   const int keepWidth = std::min(width, width_);
   const int keepHeight = std::min(height, height_);
+  // No rows to copy when either width is 0 (an empty buffer's data() is null).
   for (int y = 0; keepWidth > 0 && y < keepHeight; ++y) {
     std::memcpy(resized.data() + PixelIndex(0, y, width), bgr_.data() + PixelIndex(0, y, width_),
                 static_cast<std::size_t>(keepWidth) * kBytesPerPixel);

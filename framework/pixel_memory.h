@@ -28,14 +28,13 @@ class PixelBuffer {
   ~PixelBuffer() = default;
 
   std::size_t size() const { return size_; }
-  // Never null, also for an empty buffer, so that pointer arithmetic on it is defined.
-  std::uint8_t* data() { return bytes_ ? bytes_.get() : &empty_; }
-  const std::uint8_t* data() const { return bytes_ ? bytes_.get() : &empty_; }
+  // Null for an empty buffer.
+  std::uint8_t* data() { return bytes_.get(); }
+  const std::uint8_t* data() const { return bytes_.get(); }
 
  private:
   std::unique_ptr<std::uint8_t[]> bytes_;
   std::size_t size_ = 0;
-  std::uint8_t empty_ = 0;
 };
 
 }  // namespace quenbrel
