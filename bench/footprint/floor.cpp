@@ -1,6 +1,6 @@
-// The floor of the footprint comparison: the least a volume display on X11 and PulseAudio does.
-// One window shows the default sink's volume as a bar; the sound server's thread reads the sink
-// on each change event and wakes the drawing thread, which draws the bar again.
+// The threaded floor of the footprint comparison (floor-threaded): a bare volume display on X11
+// and PulseAudio whose sound-server thread reads the sink on each change event and wakes the
+// drawing thread through a pipe, which draws the bar again. floor_single.cpp is the floor itself.
 //
 //   floor X Y      (the window's place; DISPLAY and PULSE_SERVER as usual)
 #include <X11/Xlib.h>

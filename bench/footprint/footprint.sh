@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The footprint comparison: quenbrel docked in the demo host against three tray volume controls
-# (pnmixer, volumeicon, pasystray, each in a trayer panel) and a bare Xlib + libpulse program that
-# draws a bar on each change (the floor, floor.cpp), all on one private Xvfb and PulseAudio
-# started as the end-to-end tests start them.
+# (pnmixer, volumeicon, pasystray, each in a trayer panel) and two bare Xlib + libpulse programs
+# that draw a bar on each change: the floor (floor_single.cpp, one thread polling both sockets)
+# and floor-threaded (floor.cpp, libpulse's threaded loop waking the drawing thread through a
+# pipe), all on one private Xvfb and PulseAudio started as the end-to-end tests start them.
 #
 #   footprint.sh QUENBREL_BIN_DIR OUT_FILE
 #
@@ -28,7 +29,7 @@ ROUNDS=${FOOTPRINT_ROUNDS:-2}
 IDLE=${FOOTPRINT_IDLE:-60}
 LOAD=${FOOTPRINT_LOAD:-60}
 CHANGES=${FOOTPRINT_CHANGES:-20}
-SUBJECTS=${FOOTPRINT_SUBJECTS:-"quenbrel floor pnmixer volumeicon pasystray"}
+SUBJECTS=${FOOTPRINT_SUBJECTS:-"quenbrel floor floor-threaded pnmixer volumeicon pasystray"}
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quenbrel-footprint.XXXXXX")
 STARTED=()
@@ -60,7 +61,8 @@ stop() {
 }
 
 # The tools the comparison needs (scripts/bench installs them).
-c++ -O2 -std=c++20 -o "$WORK/floor" "$HERE/floor.cpp" -lX11 -lpulse
+c++ -O2 -std=c++20 -o "$WORK/floor" "$HERE/floor_single.cpp" -lX11 -lpulse
+c++ -O2 -std=c++20 -o "$WORK/floor-threaded" "$HERE/floor.cpp" -lX11 -lpulse
 c++ -O2 -std=c++20 -o "$WORK/probe" "$HERE/probe.cpp" -lX11 -lpulse
 
 x_server_start 1280x800 "$WORK/x" >/dev/null
@@ -127,6 +129,7 @@ start_subject() {
       RECT="240 340 114 33"  # the host's client origin plus xf, yf: the designed face
       ;;
     floor) RECT="700 300 100 14" ;;
+    floor-threaded) RECT="700 330 100 14" ;;  # its own place: the floor left its bar at 300
     *) RECT=$TRAY_RECT ;;
   esac
   "$WORK/probe" first-change $RECT 15 >"$WORK/first" &
@@ -136,7 +139,7 @@ start_subject() {
   begun=$(date +%s%N)
   case $name in
     quenbrel) (cd "$WORK/app" && exec ./quenbrel) >"$WORK/$name.log" 2>&1 & ;;
-    floor) "$WORK/floor" 700 300 >"$WORK/$name.log" 2>&1 & ;;
+    floor | floor-threaded) "$WORK/$name" $(echo "$RECT" | cut -d" " -f1-2) >"$WORK/$name.log" 2>&1 & ;;
     *) "$name" >"$WORK/$name.log" 2>&1 & ;;
   esac
   PID=$!
@@ -172,7 +175,7 @@ measure() {
   load_cpu=$(((c1 - c0) / 1000000)) load_wake=$((w1 - w0))
   # The tray icons show the mute state, not the level: their delay is that of a mute change.
   local change=(9830 58982)
-  case $name in quenbrel | floor) ;; *) change=(mute mute) ;; esac
+  case $name in quenbrel | floor | floor-threaded) ;; *) change=(mute mute) ;; esac
   delays=$("$WORK/probe" latency $RECT "$CHANGES" "${change[@]}" | tr '\n' ' ')
   timeout 10 pactl set-sink-mute @DEFAULT_SINK@ 0
   log "$name: PSS $pss kB, idle $idle_cpu ms / $idle_wake wake-ups, load $load_cpu ms / $load_wake"
@@ -187,7 +190,7 @@ measure() {
 start_tray
 for round in $(seq "$ROUNDS"); do
   for name in $SUBJECTS; do
-    if [ "$name" != quenbrel ] && [ "$name" != floor ] && ! command -v "$name" >/dev/null; then
+    if [[ $name != quenbrel && $name != floor* ]] && ! command -v "$name" >/dev/null; then
       log "$name is not installed: left out"
       continue
     fi

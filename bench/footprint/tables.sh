@@ -46,18 +46,24 @@ END {
   for (i = 1; i <= names; i++) {
     n = order[i]; c = delays[n] + 0; delete tmp
     for (k = 1; k <= c; k++) tmp[k] = delay[n, k]
-    med[n] = median(tmp, c)
+    med[n] = median(tmp, c); p90[n] = pct(tmp, c, 0.9)
     printf "| %s | %d | %d | %s | %s | %s | %s |\n", n, c, missed[n] + 0, pct(tmp, c, 0), med[n], pct(tmp, c, 0.9), pct(tmp, c, 1)
   }
   print ""
   lightest = ""; fastest = ""
   for (i = 1; i <= names; i++) {
-    n = order[i]; if (n == "quenbrel" || n == "floor") continue
+    n = order[i]; if (n == "quenbrel" || n ~ /^floor/) continue
     if (lightest == "" || m[n, 4] < m[lightest, 4]) lightest = n
     if (fastest == "" || m[n, 3] < m[fastest, 3]) fastest = n
   }
   if ("quenbrel" in seen && "floor" in seen && m["floor", 8] > 0)
-    printf "- CPU under load, quenbrel / floor: %.2f\n", m["quenbrel", 8] / m["floor", 8]
+    printf "- CPU under load, quenbrel / floor (one thread): %.2f\n", m["quenbrel", 8] / m["floor", 8]
+  if ("quenbrel" in seen && "floor" in seen && m["floor", 9] > 0)
+    printf "- wake-ups under load, quenbrel / floor (one thread): %.2f\n", m["quenbrel", 9] / m["floor", 9]
+  if ("quenbrel" in seen && "floor-threaded" in seen && m["floor-threaded", 8] > 0)
+    printf "- CPU under load, quenbrel / floor-threaded: %.2f\n", m["quenbrel", 8] / m["floor-threaded", 8]
+  if ("quenbrel" in seen && "floor" in seen && delays["floor"] > 0)
+    printf "- change to pixels, median / 90th percentile: quenbrel %s / %s ms, floor (one thread) %s / %s ms\n", med["quenbrel"], p90["quenbrel"], med["floor"], p90["floor"]
   if (lightest != "" && m[lightest, 4] > 0)
     printf "- PSS, quenbrel / lightest peer (%s): %.3f\n", lightest, m["quenbrel", 4] / m[lightest, 4]
   if (fastest != "" && m[fastest, 3] > 0)
