@@ -165,8 +165,16 @@ void TForm1::tmr1Timer(TComponent&) {
     // The first tick lays the slider out in any case, so that a press on the track before it
     // cannot leave the window at its designed size.
     if (laidOut_ && knobEdge == edge) return;
-    LayOutSlider(View(), volume);
-    laidOut_ = true;
+    if (laidOut_ && LayoutStands(metrics)) {
+      // Only the knob moves: the track is redrawn and presented between its old and new place,
+      // so a change costs the same whatever the skin's width.
+      PlaceKnob(edge);
+      DrawKnob(View(), false);
+      InvalidateRect(img2->BoundsRect());
+    } else {
+      LayOutSlider(View(), volume);
+      laidOut_ = true;
+    }
   }
   Settings placement = settings_;
   placement.xf = offsets_.x;
@@ -186,6 +194,14 @@ void TForm1::InvalidateTrackBetween(Rect before, Rect after, bool horizontal) {
   InvalidateRect(horizontal ? Rect{start, 0, span, Height()} : Rect{0, start, Width(), span});
 }
 
+bool TForm1::LayoutStands(const SliderMetrics& metrics) const {
+  const Size window = metrics.WindowSize();
+  const Size knob = metrics.KnobSize();
+  const std::int32_t across = metrics.Horizontal() ? img2->Top() : img2->Left();
+  return Size{Width(), Height()} == window && Size{img1->Width(), img1->Height()} == window &&
+         Size{img2->Width(), img2->Height()} == knob && across == metrics.sy;
+}
+
 void TForm1::PlaceKnob(std::int32_t edge) {
   const bool horizontal = Metrics().Horizontal();
   const Rect before = img2->BoundsRect();
@@ -194,13 +210,14 @@ void TForm1::PlaceKnob(std::int32_t edge) {
   } else {
     img2->SetTop(edge);
   }
-  DrawTrack(View(), edge);
   // Once the slider is laid out, the track shows the knob's old place, so it changes only
   // between the old and the new place (the knob's own rectangles are redrawn with its move):
-  // the rest of a wide face is not composed again.
+  // the rest of a wide face is neither drawn nor composed again.
   if (!laidOut_) {
+    DrawTrack(View(), edge);
     img1->Repaint();
   } else {
+    DrawTrackChange(View(), horizontal ? before.left : before.top, edge);
     InvalidateTrackBetween(before, img2->BoundsRect(), horizontal);
   }
 }

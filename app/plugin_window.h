@@ -76,6 +76,9 @@ class TForm1 : public TForm {
   void MoveKnobTo(std::int32_t edge, std::int32_t offset);
   // The knob's leading edge to edge and the track redrawn there, at once.
   void PlaceKnob(std::int32_t edge);
+  // Whether the window and both controls still have the sizes and the knob its place across the
+  // slider that a layout gives them, so that a new volume only moves the knob.
+  bool LayoutStands(const SliderMetrics& metrics) const;
   // Both channels of the master line to volume, with the mute state last read.
   void SetMasterVolume(std::uint16_t volume);
   // Marks the strip of the track that a knob's move from `before` to `after` redraws.

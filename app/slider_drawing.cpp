@@ -38,6 +38,25 @@ void DrawTrack(const SliderView& view, std::int32_t e) {
   }
 }
 
+void DrawTrackChange(const SliderView& view, std::int32_t from, std::int32_t to) {
+  if (from == to) return;
+  const TBitmap& back = view.skins.BackBitmap;
+  const int bw = back.Width();
+  const int bh = back.Height();
+  const std::int32_t start = std::min(from, to);
+  const std::int32_t extent = Extent(std::max(from, to), start);
+  switch (view.settings.orientation) {
+    case 0:  // moving right fills the strip, moving left empties it
+      CopyRect(view.img1.Canvas(), start, 0, back, start, to > from ? bh / 2 : 0, extent, bh / 2);
+      break;
+    case 1:  // moving down empties the strip, moving up fills it
+      CopyRect(view.img1.Canvas(), 0, start, back, to > from ? 0 : bw / 2, start, bw / 2, extent);
+      break;
+    default:
+      break;
+  }
+}
+
 void DrawKnob(const SliderView& view, bool pressed) {
   const TBitmap& slider = view.skins.SliderBitmap;
   const int sw = slider.Width();

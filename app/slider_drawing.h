@@ -27,6 +27,11 @@ struct SliderView {
 // empty track half beyond. Does not repaint.
 void DrawTrack(const SliderView& view, std::int32_t e);
 
+// On a background surface that shows the track drawn at leading edge from, draws only what
+// changes when the edge moves to to: the strip between the two. The surface then shows what
+// DrawTrack(view, to) draws, for the cost of the strip rather than of the whole track.
+void DrawTrackChange(const SliderView& view, std::int32_t from, std::int32_t to);
+
 // Copies the pressed or the idle knob half to (0, 0) of the knob surface. Does not repaint.
 void DrawKnob(const SliderView& view, bool pressed);
 

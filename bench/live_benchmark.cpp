@@ -1,7 +1,7 @@
 // What the live slider costs per event, with the whole plug-in on the simulated desktop: a drag
 // step (the pointer's move routed to the knob, the volume set, the face composed and presented)
 // and an update driven by the mixer's change notification (the volume read, the slider laid out,
-// the face composed and presented), for the built-in skin and a 1920-pixel-wide one.
+// the face composed and presented), for the built-in skin and 1920- and 8192-pixel-wide ones.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -124,7 +124,7 @@ void DragStepPresented(benchmark::State& state) {
   slider.Desktop().ReleaseButton(platform::SimDesktop::Button::kLeft, knob);
   slider.Settle();
 }
-BENCHMARK(DragStepPresented)->Arg(100)->Arg(1920);
+BENCHMARK(DragStepPresented)->Arg(100)->Arg(1920)->Arg(8192);
 
 // Arg: the track skin's width. Each change moves the knob by a few pixels.
 void NotifiedUpdatePresented(benchmark::State& state) {
@@ -140,7 +140,7 @@ void NotifiedUpdatePresented(benchmark::State& state) {
   state.counters["presents_per_update"] = static_cast<double>(slider.Presents() - presentsBefore) /
                                           static_cast<double>(state.iterations());
 }
-BENCHMARK(NotifiedUpdatePresented)->Arg(100)->Arg(1920);
+BENCHMARK(NotifiedUpdatePresented)->Arg(100)->Arg(1920)->Arg(8192);
 
 }  // namespace
 }  // namespace quenbrel

@@ -18,6 +18,8 @@
 #include "app/slider_geometry.h"
 #include "app/slider_preview.h"
 #include "framework/application.h"
+#include "framework/bitmap.h"
+#include "framework/bmp_encoder.h"
 #include "framework/face.h"
 #include "framework/file_replace.h"
 #include "framework/image.h"
@@ -227,6 +229,34 @@ TEST(PluginSession, ABurstOfChangesIsOneReadAndOnePresentOfTheLastVolume) {
   EXPECT_EQ(readsAfter - readsBefore, 2u);  // the volume and the mute control, once
   EXPECT_EQ(presentsAfter - presentsBefore, 1);
   EXPECT_EQ(run.faces.at(2), CoreFace(folder.Path(), 60000, {1024, 768}));
+}
+
+// An outside change redraws only the track between the knob's old and new place: after changes
+// in both directions, in both orientations, the face is the one a fresh layout at that volume
+// draws.
+TEST(PluginSession, OutsideChangesRedrawTheTrackAsAFreshLayoutDoes) {
+  for (const int orientation : {0, 1}) {
+    SCOPED_TRACE("orientation " + std::to_string(orientation));
+    TempFolder folder;
+    TBitmap track;
+    track.SetSize(600, 28);
+    for (int y = 0; y < 28; ++y) {
+      for (int x = 0; x < 600; ++x)
+        track.SetPixel(x, y, y < 14 ? 0x101010u * static_cast<std::uint32_t>(x % 16) : 0x2060C0u);
+    }
+    SaveBmpFile(folder.Path() + "quenbrel_back.bmp", track);
+    std::ofstream(folder.Path() + "quenbrel.ini")
+        << "[plugin]\norientation=" << orientation << "\nsx2=595\nxf=0\nyf=0\n";
+    const std::uint16_t volumes[] = {30000, 25000, 35000, 34000};
+    std::string script = std::string(kHost) + "wait 1000\n";
+    for (const std::uint16_t v : volumes)
+      script += "volume " + std::to_string(v) + " " + std::to_string(v) + "\n";
+    SessionRun run = RunScript(script, folder);
+    for (std::size_t i = 0; i < std::size(volumes); ++i) {
+      EXPECT_EQ(run.faces.at(2 + i), CoreFace(folder.Path(), volumes[i], {1024, 768}))
+          << "after volume " << volumes[i];
+    }
+  }
 }
 
 // Notifications follow the timer: nothing before the first tick has shown the slider, nothing
