@@ -15,6 +15,8 @@
 # FOOTPRINT_CHANGES (default 20) changes at random moments. Every process started here is ended
 # by its id. OUT_FILE gets one line per program and round:
 #   NAME ROUND START_MS PSS_KB DIRTY_KB IDLE_CPU_MS IDLE_WAKEUPS LOAD_CPU_MS LOAD_WAKEUPS DELAYS_US...
+# The subject quenbrel-wide is the slider with an 8192x64 track skin (a window of 8192x32, of
+# which the screen shows the first 1280 pixels), for what a change costs with a wide skin.
 set -euo pipefail
 
 BIN=$1
@@ -29,7 +31,7 @@ ROUNDS=${FOOTPRINT_ROUNDS:-2}
 IDLE=${FOOTPRINT_IDLE:-60}
 LOAD=${FOOTPRINT_LOAD:-60}
 CHANGES=${FOOTPRINT_CHANGES:-20}
-SUBJECTS=${FOOTPRINT_SUBJECTS:-"quenbrel floor floor-threaded pnmixer volumeicon pasystray"}
+SUBJECTS=${FOOTPRINT_SUBJECTS:-"quenbrel quenbrel-wide floor floor-threaded pnmixer volumeicon pasystray"}
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quenbrel-footprint.XXXXXX")
 STARTED=()
@@ -97,6 +99,12 @@ window_rect() {
     /^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print x, y, w, h}'
 }
 
+# on_screen: the part of "X Y W H" (stdin) that lies on the 1280x800 screen.
+on_screen() {
+  awk '{x0 = $1 < 0 ? 0 : $1; y0 = $2 < 0 ? 0 : $2; x1 = $1 + $3 > 1280 ? 1280 : $1 + $3
+        y1 = $2 + $4 > 800 ? 800 : $2 + $4; print x0, y0, x1 - x0, y1 - y0}'
+}
+
 TRAYER_PID=""
 TRAY_RECT=""
 start_tray() {
@@ -119,14 +127,24 @@ PID="" RECT="" START_MS="-" HOST_PID=""
 start_subject() {
   local name=$1 first begun
   case $name in
-    quenbrel)
+    quenbrel | quenbrel-wide)
+      rm -rf "$WORK/app"
       mkdir -p "$WORK/app"
       cp "$BIN/quenbrel" "$WORK/app/quenbrel"
-      "$BIN/quenbrel-demo-host" --at 200,300 --size 400x120 >/dev/null 2>&1 &
+      if [ "$name" = quenbrel-wide ]; then
+        convert -size 8192x64 xc:'#d2d2d2' -fill '#65ddff' -draw 'rectangle 0,32 8191,63' \
+          BMP3:"$WORK/app/quenbrel_back.bmp"
+        printf '[plugin]\nsx2=8185\n' >"$WORK/app/quenbrel.ini"
+      fi
+      # The wide slider gets a host as wide as the screen, which shows its first 1240 pixels.
+      local at=200,300 size=400x120
+      [ "$name" = quenbrel-wide ] && at=0,300 size=1280x120
+      "$BIN/quenbrel-demo-host" --at "$at" --size "$size" >/dev/null 2>&1 &
       HOST_PID=$!
       STARTED+=("$HOST_PID")
       sleep 1
-      RECT="240 340 114 33"  # the host's client origin plus xf, yf: the designed face
+      # The host's client origin plus xf, yf: the designed face.
+      RECT="$((${at%,*} + 40)) 340 114 33"
       ;;
     floor) RECT="700 300 100 14" ;;
     floor-threaded) RECT="700 330 100 14" ;;  # its own place: the floor left its bar at 300
@@ -138,7 +156,7 @@ start_subject() {
   while [ ! -s "$WORK/first" ]; do sleep 0.01; done
   begun=$(date +%s%N)
   case $name in
-    quenbrel) (cd "$WORK/app" && exec ./quenbrel) >"$WORK/$name.log" 2>&1 & ;;
+    quenbrel | quenbrel-wide) (cd "$WORK/app" && exec ./quenbrel) >"$WORK/$name.log" 2>&1 & ;;
     floor | floor-threaded) "$WORK/$name" $(echo "$RECT" | cut -d" " -f1-2) >"$WORK/$name.log" 2>&1 & ;;
     *) "$name" >"$WORK/$name.log" 2>&1 & ;;
   esac
@@ -149,11 +167,11 @@ start_subject() {
   first=$(sed -n 2p "$WORK/first")
   START_MS="-"
   [ -n "$first" ] && START_MS=$(((first - begun) / 1000000))
-  if [ "$name" = quenbrel ]; then
+  if [[ $name == quenbrel* ]]; then
     sleep 1.5  # the slider shows itself at the first tick
     local id
     id=$(xdotool search --name '^quenbrel$' 2>/dev/null | head -n 1) || true
-    [ -n "$id" ] && RECT=$(window_rect "$id")
+    [ -n "$id" ] && RECT=$(window_rect "$id" | on_screen)
   fi
 }
 
@@ -175,7 +193,7 @@ measure() {
   load_cpu=$(((c1 - c0) / 1000000)) load_wake=$((w1 - w0))
   # The tray icons show the mute state, not the level: their delay is that of a mute change.
   local change=(9830 58982)
-  case $name in quenbrel | floor | floor-threaded) ;; *) change=(mute mute) ;; esac
+  case $name in quenbrel* | floor*) ;; *) change=(mute mute) ;; esac
   delays=$("$WORK/probe" latency $RECT "$CHANGES" "${change[@]}" | tr '\n' ' ')
   timeout 10 pactl set-sink-mute @DEFAULT_SINK@ 0
   log "$name: PSS $pss kB, idle $idle_cpu ms / $idle_wake wake-ups, load $load_cpu ms / $load_wake"
@@ -190,7 +208,7 @@ measure() {
 start_tray
 for round in $(seq "$ROUNDS"); do
   for name in $SUBJECTS; do
-    if [[ $name != quenbrel && $name != floor* ]] && ! command -v "$name" >/dev/null; then
+    if [[ $name != quenbrel* && $name != floor* ]] && ! command -v "$name" >/dev/null; then
       log "$name is not installed: left out"
       continue
     fi

@@ -52,7 +52,7 @@ END {
   print ""
   lightest = ""; fastest = ""
   for (i = 1; i <= names; i++) {
-    n = order[i]; if (n == "quenbrel" || n ~ /^floor/) continue
+    n = order[i]; if (n ~ /^quenbrel/ || n ~ /^floor/) continue
     if (lightest == "" || m[n, 4] < m[lightest, 4]) lightest = n
     if (fastest == "" || m[n, 3] < m[fastest, 3]) fastest = n
   }
@@ -64,6 +64,8 @@ END {
     printf "- CPU under load, quenbrel / floor-threaded: %.2f\n", m["quenbrel", 8] / m["floor-threaded", 8]
   if ("quenbrel" in seen && "floor" in seen && delays["floor"] > 0)
     printf "- change to pixels, median / 90th percentile: quenbrel %s / %s ms, floor (one thread) %s / %s ms\n", med["quenbrel"], p90["quenbrel"], med["floor"], p90["floor"]
+  if ("quenbrel-wide" in seen && m["quenbrel", 8] > 0)
+    printf "- CPU under load, quenbrel with an 8192x64 skin / with the built-in skin: %.2f\n", m["quenbrel-wide", 8] / m["quenbrel", 8]
   if (lightest != "" && m[lightest, 4] > 0)
     printf "- PSS, quenbrel / lightest peer (%s): %.3f\n", lightest, m["quenbrel", 4] / m[lightest, 4]
   if (fastest != "" && m[fastest, 3] > 0)
