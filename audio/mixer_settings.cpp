@@ -65,6 +65,7 @@ bool TMixerSettings::OpenMixer(std::int32_t deviceId) {
 bool TMixerSettings::AddLine(TMixDetails*& current, const MIXERLINEA& line, bool speakers) {
   AddDetail(kDetailLine, current, LowWord(line.dwDestination), TextOf(line.szName), 0, 0, 0, false,
             speakers);
+  current->Channels = line.cChannels;
   if (line.cControls == 0) return true;
 
   std::vector<MIXERCONTROLA> controls(line.cControls);
@@ -198,9 +199,10 @@ bool TMixerSettings::GetVolume(std::uint16_t Destination, std::uint16_t Source, 
   Flags = static_cast<std::uint8_t>(entry->LineFlags & 0xFFu);
 
   auto* mixer = reinterpret_cast<HMIXEROBJ>(MixerHandle);
-  DWORD values[2] = {0, 0};
+  // Channels 0 and 1 are Left and Right; the further ones of a surround line are not reported.
+  std::vector<DWORD> values(VolumeChannels(*entry), 0);
   MIXERCONTROLDETAILS details;
-  FillControlDetails(details, entry->VolumeControlID, entry->SingleChannel ? 1 : 2, values);
+  FillControlDetails(details, entry->VolumeControlID, VolumeChannels(*entry), values.data());
   if (mixerGetControlDetailsA(mixer, &details, MIXER_GETCONTROLDETAILSF_VALUE) !=
       MMSYSERR_NOERROR) {
     Owner->ErrorText = "Volume GetControlError in Mixer";
@@ -209,7 +211,7 @@ bool TMixerSettings::GetVolume(std::uint16_t Destination, std::uint16_t Source, 
   Left = LowWord(values[0]);
   Right = entry->SingleChannel ? Left : LowWord(values[1]);
 
-  FillControlDetails(details, entry->MuteControlID, 1, values);
+  FillControlDetails(details, entry->MuteControlID, 1, values.data());
   if (mixerGetControlDetailsA(mixer, &details, MIXER_GETCONTROLDETAILSF_VALUE) !=
       MMSYSERR_NOERROR) {
     Owner->ErrorText = "Mute GetControlError in Mixer";
@@ -228,8 +230,12 @@ bool TMixerSettings::SetVolume(std::uint16_t Destination, std::uint16_t Source, 
   auto* mixer = reinterpret_cast<HMIXEROBJ>(MixerHandle);
   MIXERCONTROLDETAILS details;
   if (entry->VolumeControlID < kNoControl) {
-    DWORD values[2] = {Left, Right};
-    FillControlDetails(details, entry->VolumeControlID, entry->SingleChannel ? 1 : 2, values);
+    // Every further channel of a surround line follows the louder of Left and Right, so the
+    // whole speaker set moves with the knob and none stands out of the front pair's range.
+    std::vector<DWORD> values(VolumeChannels(*entry), std::max(Left, Right));
+    values[0] = Left;
+    if (values.size() > 1) values[1] = Right;
+    FillControlDetails(details, entry->VolumeControlID, VolumeChannels(*entry), values.data());
     if (mixerSetControlDetails(mixer, &details, MIXER_SETCONTROLDETAILSF_VALUE) !=
         MMSYSERR_NOERROR) {
       Owner->ErrorText = "Volume SetControlError in Mixer";

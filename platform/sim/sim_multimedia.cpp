@@ -399,6 +399,12 @@ MMRESULT SimMultimedia::MixerGetLineControls(HMIXEROBJ mixer, MIXERLINECONTROLSA
 }
 
 namespace {
+// As the system's mixer: a control is read or set on one channel (all of them as one) or on
+// every channel of its line, and on no count in between.
+bool AcceptsChannels(const SimMixerLine& line, DWORD channels) {
+  return channels == 1 || (channels > 1 && channels == line.channels);
+}
+
 // The record of a details call: the arguments that matter for it.
 MmCallRecord DetailsRecord(MmCall call, HMIXEROBJ mixer, const MIXERCONTROLDETAILS* details,
                            DWORD flags) {
@@ -446,7 +452,7 @@ MMRESULT SimMultimedia::MixerGetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETA
   }
   const std::vector<DWORD>& values = place.control->values;
   DWORD channels = details->cChannels;
-  if (channels == 0 || (channels > 1 && channels > values.size()) || values.empty() ||
+  if (!AcceptsChannels(*place.line, channels) || channels > values.size() || values.empty() ||
       details->cMultipleItems != 0 || details->cbDetails != sizeof(MIXERCONTROLDETAILS_UNSIGNED) ||
       details->paDetails == nullptr) {
     return Finish(MMSYSERR_INVALPARAM);
@@ -482,7 +488,8 @@ MMRESULT SimMultimedia::MixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETA
   std::vector<DWORD>& values = place.control->values;
   const std::vector<DWORD>& sent = calls_.back().values;
   DWORD channels = details->cChannels;
-  if (channels == 0 || (channels > 1 && channels > values.size()) || values.empty() ||
+  if (!AcceptsChannels(*place.line, channels) || (channels > 1 && channels > values.size()) ||
+      values.empty() ||
       details->cMultipleItems != 0 || sent.size() != channels) {
     return Finish(MMSYSERR_INVALPARAM);
   }
