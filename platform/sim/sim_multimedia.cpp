@@ -489,8 +489,7 @@ MMRESULT SimMultimedia::MixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETA
   const std::vector<DWORD>& sent = calls_.back().values;
   DWORD channels = details->cChannels;
   if (!AcceptsChannels(*place.line, channels) || (channels > 1 && channels > values.size()) ||
-      values.empty() ||
-      details->cMultipleItems != 0 || sent.size() != channels) {
+      values.empty() || details->cMultipleItems != 0 || sent.size() != channels) {
     return Finish(MMSYSERR_INVALPARAM);
   }
   std::vector<DWORD> before = values;

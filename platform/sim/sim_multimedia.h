@@ -21,7 +21,7 @@ namespace quenbrel::platform {
 
 struct SimMixerControl {
   DWORD id = 0;
-  DWORD type = 0;             // MIXERCONTROL_CONTROLTYPE_*
+  DWORD type = 0;  // MIXERCONTROL_CONTROLTYPE_*
   // One per channel. A details call asks for one channel (a read gives the first, a write sets
   // every channel) or for all of the line's channels, as the system's mixer allows.
   std::vector<DWORD> values;

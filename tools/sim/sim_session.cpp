@@ -186,8 +186,7 @@ void Session::StartStep(const Step& step) {
       break;
     case StepKind::kVolume: {
       multimedia_.ChangeControl(0, kVolumeControl,
-                                MasterChannelValues(script_, step.left, step.right),
-                                !step.quietly);
+                                MasterChannelValues(script_, step.left, step.right), !step.quietly);
       break;
     }
     case StepKind::kMute:
