@@ -595,8 +595,13 @@ TEST_F(PulseMixerTest, ASurroundSinksChannelsComeFrontPairFirstInTheSpeakerOrder
     ASSERT_EQ(RunShell("pactl set-default-sink quenbrel_six").status, 0);
     const HMIXER mixer = OpenMixer();
     MIXERLINEA line{};
-    ASSERT_EQ(GetLine(mixer, 0, std::nullopt, line), MMSYSERR_NOERROR);
-    ASSERT_STREQ(line.szName, "Six");
+    // The server tells of the new default sink in its own time.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return GetLine(mixer, 0, std::nullopt, line) == MMSYSERR_NOERROR &&
+                 std::string(line.szName) == "Six";
+        },
+        kEventTimeout));
     EXPECT_EQ(line.cChannels, 6U);
     const LineControls controls = DestinationControls(mixer, 0);
     ASSERT_EQ(Write(mixer, controls.volume, {1000, 2000, 3000, 4000, 5000, 6000}),
