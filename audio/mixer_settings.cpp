@@ -186,6 +186,28 @@ void TMixerSettings::FillControlDetails(MIXERCONTROLDETAILS& details, DWORD cont
   details.paDetails = values;
 }
 
+std::optional<std::int32_t> TMixerSettings::PreferredDevice() {
+  UINT device = 0;
+  const auto preferred = reinterpret_cast<HMIXEROBJ>(static_cast<UINT_PTR>(WAVE_MAPPER));
+  if (mixerGetID(preferred, &device, MIXER_OBJECTF_WAVEOUT) != MMSYSERR_NOERROR) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(device);
+}
+
+void TMixerSettings::Reopen(std::int32_t deviceId) {
+  ReleaseMixer();
+  OpenDeviceID = deviceId;
+  if (OpenMixer(deviceId)) Ready = true;
+}
+
+void TMixerSettings::FollowPreferredDevice(bool devicesChanged) {
+  if (!FollowsPreferredDevice) return;
+  const std::optional<std::int32_t> preferred = PreferredDevice();
+  if (!preferred) return;  // nothing better known: the open mixer stays
+  if (devicesChanged || *preferred != OpenDeviceID) Reopen(*preferred);
+}
+
 void TMixerSettings::ReleaseMixer() {
   if (LineTable) mixerClose(MixerHandle);
   LineTable.reset();
@@ -194,6 +216,7 @@ void TMixerSettings::ReleaseMixer() {
 bool TMixerSettings::GetVolume(std::uint16_t Destination, std::uint16_t Source, std::uint16_t& Left,
                                std::uint16_t& Right, bool& Mute, std::uint8_t& Flags) {
   if (!Ready) return false;
+  FollowPreferredDevice(false);  // the slider reads at each tick: a changed default shows then
   const TMixDetails* entry = FindMixDetails(LineTable.get(), Destination, Source);
   if (entry == nullptr) return false;
   Flags = static_cast<std::uint8_t>(entry->LineFlags & 0xFFu);
@@ -254,6 +277,11 @@ bool TMixerSettings::SetVolume(std::uint16_t Destination, std::uint16_t Source, 
 }
 
 LRESULT TMixerSettings::MixerWndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DEVICECHANGE) {
+    // A device came or went; a mixer that failed to open may open now.
+    FollowPreferredDevice(true);
+    return TRUE;
+  }
   if (message != MM_MIXM_CONTROL_CHANGE) return 0;
   if (!Ready || !Owner->OnMixerChange) return 0;
   auto controlId = static_cast<DWORD>(static_cast<std::uintptr_t>(lParam) & 0xFFFFFFFFu);

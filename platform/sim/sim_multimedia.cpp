@@ -40,6 +40,8 @@ const char* MmCallName(MmCall call) {
       return "mixerSetControlDetails";
     case MmCall::kMixerClose:
       return "mixerClose";
+    case MmCall::kMixerGetID:
+      return "mixerGetID";
     case MmCall::kWaveInGetNumDevs:
       return "waveInGetNumDevs";
     case MmCall::kWaveOutGetNumDevs:
@@ -509,6 +511,23 @@ MMRESULT SimMultimedia::MixerClose(HMIXER mixer) {
   record.handle = AsHandle(mixer);
   if (auto failed = Begin(record)) return *failed;
   if (openMixers_.erase(AsHandle(mixer)) == 0) return Finish(MMSYSERR_INVALHANDLE);
+  return Finish(MMSYSERR_NOERROR);
+}
+
+MMRESULT SimMultimedia::MixerGetID(HMIXEROBJ mixer, UINT* id, DWORD flags) {
+  MmCallRecord record;
+  record.call = MmCall::kMixerGetID;
+  record.handle = AsHandle(mixer);
+  record.flags = flags;
+  if (id != nullptr) *id = static_cast<UINT>(-1);  // what the caller finds after any failure
+  if (auto failed = Begin(record)) return *failed;
+  if (id == nullptr) return Finish(MMSYSERR_INVALPARAM);
+  if (flags != MIXER_OBJECTF_WAVEOUT) return Finish(MMSYSERR_INVALFLAG);
+  const auto wave = static_cast<UINT>(AsHandle(mixer));
+  if (wave != WAVE_MAPPER && wave >= waveOut_) return Finish(MMSYSERR_BADDEVICEID);
+  if (preferredMixer_ >= mixers_.size()) return Finish(MMSYSERR_NODRIVER);
+  *id = preferredMixer_;
+  calls_.back().deviceId = preferredMixer_;
   return Finish(MMSYSERR_NOERROR);
 }
 
