@@ -9,7 +9,8 @@
 namespace quenbrel::platform {
 namespace {
 
-// Every call goes to winmm as it is: the records, handles and results are the system's own.
+// Every call goes to winmm as it is (mixerGetID with one way round where winmm refuses the
+// wave mapper): the records, handles and results are the system's own.
 class Win32Multimedia : public Multimedia {
  public:
   UINT MixerGetNumDevs() override { return ::mixerGetNumDevs(); }
