@@ -78,7 +78,11 @@ void TAudio::CreateMixer() {
   mixer.MixerWindow = AllocateHWnd([side = &mixer](UINT message, WPARAM wParam, LPARAM lParam) {
     return side->MixerWndProc(message, wParam, lParam);
   });
-  if (mixer.OpenMixer(mixerDeviceID_)) mixer.Ready = true;
+  // MixerDeviceID reads 0, and the device opened is the preferred playback device's mixer
+  // (device 0 where the system names none), as a user expects of a master volume.
+  mixer.FollowsPreferredDevice = true;
+  mixer.OpenDeviceID = TMixerSettings::PreferredDevice().value_or(mixerDeviceID_);
+  if (mixer.OpenMixer(mixer.OpenDeviceID)) mixer.Ready = true;
 }
 
 TAudio::~TAudio() {
@@ -125,8 +129,8 @@ void TAudio::SetAudioDeviceID(std::int32_t value) {
 void TAudio::SetMixerDeviceID(std::int32_t value) {
   if (value == mixerDeviceID_) return;
   mixerDeviceID_ = value;
-  mixer_->ReleaseMixer();
-  if (mixer_->OpenMixer(value)) mixer_->Ready = true;
+  mixer_->FollowsPreferredDevice = false;  // the program's choice stands from now on
+  mixer_->Reopen(value);
 }
 
 LRESULT TAudio::NotifyWndProc(UINT message, WPARAM wParam, LPARAM) {

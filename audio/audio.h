@@ -53,7 +53,8 @@ class TAudio : public TComponent, public PropertyPublisher {
   // The bytes of each side's wave format record: a WAVEFORMATEX without extra bytes.
   std::int32_t FormatSize() const { return formatSize_; }
   std::int32_t MixerDeviceID() const { return mixerDeviceID_; }
-  // Reopens the mixer side on another device (nothing happens for the present value).
+  // Reopens the mixer side on another device (nothing happens for the present value). Until
+  // this is called with a new value, the mixer side follows the preferred playback device.
   void SetMixerDeviceID(std::int32_t value);
   TNotifyMixerChange OnMixerChange;
   TMixerSettings& Mixer() { return *mixer_; }

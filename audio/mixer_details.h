@@ -31,6 +31,7 @@ struct TMixDetails {
   std::uint16_t RightVolume = 0;
   std::uint16_t MeterChannels = 0;
   std::uint16_t LineFlags = 0;
+  DWORD Channels = 0;  // the line's cChannels, as the mixer described it when it was appended
   bool Muted = false;
   bool SingleChannel = false;
   bool Speakers = false;
@@ -43,6 +44,11 @@ struct TMixDetails {
   // Releases the entries that follow one at a time, so a long table cannot exhaust the stack.
   ~TMixDetails();
 };
+
+// The channels that a read or write of the entry's volume control carries: one on a
+// single-channel line, else every channel of the line (the mixer takes no count in between),
+// and at least the two of Left and Right.
+DWORD VolumeChannels(const TMixDetails& entry);
 
 // The first entry from `table` on with these numbers (the device entry included); nullptr when
 // there is none.

@@ -65,6 +65,7 @@ bool TMixerSettings::OpenMixer(std::int32_t deviceId) {
 bool TMixerSettings::AddLine(TMixDetails*& current, const MIXERLINEA& line, bool speakers) {
   AddDetail(kDetailLine, current, LowWord(line.dwDestination), TextOf(line.szName), 0, 0, 0, false,
             speakers);
+  current->Channels = line.cChannels;
   if (line.cControls == 0) return true;
 
   std::vector<MIXERCONTROLA> controls(line.cControls);
@@ -185,6 +186,28 @@ void TMixerSettings::FillControlDetails(MIXERCONTROLDETAILS& details, DWORD cont
   details.paDetails = values;
 }
 
+std::optional<std::int32_t> TMixerSettings::PreferredDevice() {
+  UINT device = 0;
+  const auto preferred = reinterpret_cast<HMIXEROBJ>(static_cast<UINT_PTR>(WAVE_MAPPER));
+  if (mixerGetID(preferred, &device, MIXER_OBJECTF_WAVEOUT) != MMSYSERR_NOERROR) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(device);
+}
+
+void TMixerSettings::Reopen(std::int32_t deviceId) {
+  ReleaseMixer();
+  OpenDeviceID = deviceId;
+  if (OpenMixer(deviceId)) Ready = true;
+}
+
+void TMixerSettings::FollowPreferredDevice(bool devicesChanged) {
+  if (!FollowsPreferredDevice) return;
+  const std::optional<std::int32_t> preferred = PreferredDevice();
+  if (!preferred) return;  // nothing better known: the open mixer stays
+  if (devicesChanged || *preferred != OpenDeviceID) Reopen(*preferred);
+}
+
 void TMixerSettings::ReleaseMixer() {
   if (LineTable) mixerClose(MixerHandle);
   LineTable.reset();
@@ -193,14 +216,16 @@ void TMixerSettings::ReleaseMixer() {
 bool TMixerSettings::GetVolume(std::uint16_t Destination, std::uint16_t Source, std::uint16_t& Left,
                                std::uint16_t& Right, bool& Mute, std::uint8_t& Flags) {
   if (!Ready) return false;
+  FollowPreferredDevice(false);  // the slider reads at each tick: a changed default shows then
   const TMixDetails* entry = FindMixDetails(LineTable.get(), Destination, Source);
   if (entry == nullptr) return false;
   Flags = static_cast<std::uint8_t>(entry->LineFlags & 0xFFu);
 
   auto* mixer = reinterpret_cast<HMIXEROBJ>(MixerHandle);
-  DWORD values[2] = {0, 0};
+  // Channels 0 and 1 are Left and Right; the further ones of a surround line are not reported.
+  std::vector<DWORD> values(VolumeChannels(*entry), 0);
   MIXERCONTROLDETAILS details;
-  FillControlDetails(details, entry->VolumeControlID, entry->SingleChannel ? 1 : 2, values);
+  FillControlDetails(details, entry->VolumeControlID, VolumeChannels(*entry), values.data());
   if (mixerGetControlDetailsA(mixer, &details, MIXER_GETCONTROLDETAILSF_VALUE) !=
       MMSYSERR_NOERROR) {
     Owner->ErrorText = "Volume GetControlError in Mixer";
@@ -209,7 +234,7 @@ bool TMixerSettings::GetVolume(std::uint16_t Destination, std::uint16_t Source, 
   Left = LowWord(values[0]);
   Right = entry->SingleChannel ? Left : LowWord(values[1]);
 
-  FillControlDetails(details, entry->MuteControlID, 1, values);
+  FillControlDetails(details, entry->MuteControlID, 1, values.data());
   if (mixerGetControlDetailsA(mixer, &details, MIXER_GETCONTROLDETAILSF_VALUE) !=
       MMSYSERR_NOERROR) {
     Owner->ErrorText = "Mute GetControlError in Mixer";
@@ -228,8 +253,12 @@ bool TMixerSettings::SetVolume(std::uint16_t Destination, std::uint16_t Source, 
   auto* mixer = reinterpret_cast<HMIXEROBJ>(MixerHandle);
   MIXERCONTROLDETAILS details;
   if (entry->VolumeControlID < kNoControl) {
-    DWORD values[2] = {Left, Right};
-    FillControlDetails(details, entry->VolumeControlID, entry->SingleChannel ? 1 : 2, values);
+    // Every further channel of a surround line follows the louder of Left and Right, so the
+    // whole speaker set moves with the knob and none stands out of the front pair's range.
+    std::vector<DWORD> values(VolumeChannels(*entry), std::max(Left, Right));
+    values[0] = Left;
+    if (values.size() > 1) values[1] = Right;
+    FillControlDetails(details, entry->VolumeControlID, VolumeChannels(*entry), values.data());
     if (mixerSetControlDetails(mixer, &details, MIXER_SETCONTROLDETAILSF_VALUE) !=
         MMSYSERR_NOERROR) {
       Owner->ErrorText = "Volume SetControlError in Mixer";
@@ -248,6 +277,11 @@ bool TMixerSettings::SetVolume(std::uint16_t Destination, std::uint16_t Source, 
 }
 
 LRESULT TMixerSettings::MixerWndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DEVICECHANGE) {
+    // A device came or went; a mixer that failed to open may open now.
+    FollowPreferredDevice(true);
+    return TRUE;
+  }
   if (message != MM_MIXM_CONTROL_CHANGE) return 0;
   if (!Ready || !Owner->OnMixerChange) return 0;
   auto controlId = static_cast<DWORD>(static_cast<std::uintptr_t>(lParam) & 0xFFFFFFFFu);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "audio/mixer_details.h"
@@ -36,6 +37,20 @@ class TMixerSettings : public TPersistent {
   bool Ready = false;                      // set once an OpenMixer succeeded; never cleared
   HWND MixerWindow = nullptr;
   std::unique_ptr<TStringList> Strings;
+  // Until a program chooses a device (MixerDeviceID), the mixer side stands for the mixer of
+  // the preferred playback device, which need not be device 0, and follows it when it changes.
+  bool FollowsPreferredDevice = true;
+  std::int32_t OpenDeviceID = 0;  // the device that OpenMixer was last called for
+
+  // The preferred playback device's mixer; nullopt when the system names none.
+  static std::optional<std::int32_t> PreferredDevice();
+  // Releases the present mixer and opens `deviceId`: Ready is set when that succeeds and keeps
+  // its value otherwise.
+  void Reopen(std::int32_t deviceId);
+  // While following the preferred device: opens its mixer when it is not the one open (a check
+  // at each volume read, as the devices may change without a word), or whenever the system
+  // says that its devices changed (the same number may name another device then).
+  void FollowPreferredDevice(bool devicesChanged);
 
   // Opens the device and builds the line table; false when it stops early, with what was built
   // and the open mixer kept. Leaves Ready and ErrorText alone.
@@ -60,7 +75,8 @@ class TMixerSettings : public TPersistent {
   bool SetVolume(std::uint16_t Destination, std::uint16_t Source, std::uint16_t Left,
                  std::uint16_t Right, bool Mute);
 
-  // MixerWindow's procedure: MM_MIXM_CONTROL_CHANGE raises OnMixerChange.
+  // MixerWindow's procedure: MM_MIXM_CONTROL_CHANGE raises OnMixerChange; WM_DEVICECHANGE
+  // follows the preferred device.
   LRESULT MixerWndProc(UINT message, WPARAM wParam, LPARAM lParam);
 };
 

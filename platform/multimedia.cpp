@@ -42,6 +42,11 @@ MMRESULT mixerClose(HMIXER mixer) {
   auto* backend = Backend();
   return backend ? backend->MixerClose(mixer) : MMSYSERR_NODRIVER;
 }
+MMRESULT mixerGetID(HMIXEROBJ mixer, UINT* id, DWORD flags) {
+  auto* backend = Backend();
+  if (backend == nullptr && id != nullptr) *id = static_cast<UINT>(-1);
+  return backend ? backend->MixerGetID(mixer, id, flags) : MMSYSERR_NODRIVER;
+}
 UINT waveInGetNumDevs() {
   auto* backend = Backend();
   return backend ? backend->WaveInGetNumDevs() : 0;

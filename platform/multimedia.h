@@ -21,6 +21,7 @@
 #define mixerGetControlDetailsA quenbrel_mixerGetControlDetailsA
 #define mixerSetControlDetails quenbrel_mixerSetControlDetails
 #define mixerClose quenbrel_mixerClose
+#define mixerGetID quenbrel_mixerGetID
 #define waveInGetNumDevs quenbrel_waveInGetNumDevs
 #define waveOutGetNumDevs quenbrel_waveOutGetNumDevs
 #define waveInOpen quenbrel_waveInOpen
@@ -100,6 +101,8 @@ constexpr DWORD MIXER_GETLINEINFOF_SOURCE = 0x00000001;
 constexpr DWORD MIXER_GETLINECONTROLSF_ALL = 0x00000000;
 constexpr DWORD MIXER_GETCONTROLDETAILSF_VALUE = 0x00000000;
 constexpr DWORD MIXER_SETCONTROLDETAILSF_VALUE = 0x00000000;
+// mixerGetID: the object is a wave-out device identifier (WAVE_MAPPER: the preferred device).
+constexpr DWORD MIXER_OBJECTF_WAVEOUT = 0x10000000;
 
 // Line component types.
 constexpr DWORD MIXERLINE_COMPONENTTYPE_DST_FIRST = 0x00000000;
@@ -266,6 +269,9 @@ MMRESULT mixerGetLineControlsA(HMIXEROBJ mixer, MIXERLINECONTROLSA* controls, DW
 MMRESULT mixerGetControlDetailsA(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags);
 MMRESULT mixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags);
 MMRESULT mixerClose(HMIXER mixer);
+// The mixer device of a wave device (flags MIXER_OBJECTF_WAVEOUT: `mixer` carries a wave-out
+// device identifier); on failure *id is -1.
+MMRESULT mixerGetID(HMIXEROBJ mixer, UINT* id, DWORD flags);
 
 // Wave functions.
 UINT waveInGetNumDevs();

@@ -23,6 +23,7 @@ class Multimedia {
   virtual MMRESULT MixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details,
                                           DWORD flags) = 0;
   virtual MMRESULT MixerClose(HMIXER mixer) = 0;
+  virtual MMRESULT MixerGetID(HMIXEROBJ mixer, UINT* id, DWORD flags) = 0;
 
   virtual UINT WaveInGetNumDevs() = 0;
   virtual UINT WaveOutGetNumDevs() = 0;

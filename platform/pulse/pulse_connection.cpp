@@ -30,15 +30,68 @@ ChannelSide SideOf(pa_channel_position_t position) {
   }
 }
 
-// The channel layout and volumes of an object; a volume whose channel count disagrees with
-// the map (which the server does not send) leaves the object without channels.
+// Where a channel stands in a mixer line's channel order: the order of the speaker positions
+// in a multi-channel wave format (front left, front right, front centre, low frequency, back
+// left, back right, front left and right of centre, back centre, side left, side right, then
+// the top positions), so that channels 0 and 1 are the front pair whatever the server's map.
+// Positions without a speaker there (mono, auxiliary channels) come last.
+int SpeakerRank(pa_channel_position_t position) {
+  switch (position) {
+    case PA_CHANNEL_POSITION_FRONT_LEFT:
+      return 0;
+    case PA_CHANNEL_POSITION_FRONT_RIGHT:
+      return 1;
+    case PA_CHANNEL_POSITION_FRONT_CENTER:
+      return 2;
+    case PA_CHANNEL_POSITION_LFE:
+      return 3;
+    case PA_CHANNEL_POSITION_REAR_LEFT:
+      return 4;
+    case PA_CHANNEL_POSITION_REAR_RIGHT:
+      return 5;
+    case PA_CHANNEL_POSITION_FRONT_LEFT_OF_CENTER:
+      return 6;
+    case PA_CHANNEL_POSITION_FRONT_RIGHT_OF_CENTER:
+      return 7;
+    case PA_CHANNEL_POSITION_REAR_CENTER:
+      return 8;
+    case PA_CHANNEL_POSITION_SIDE_LEFT:
+      return 9;
+    case PA_CHANNEL_POSITION_SIDE_RIGHT:
+      return 10;
+    case PA_CHANNEL_POSITION_TOP_CENTER:
+      return 11;
+    case PA_CHANNEL_POSITION_TOP_FRONT_LEFT:
+      return 12;
+    case PA_CHANNEL_POSITION_TOP_FRONT_CENTER:
+      return 13;
+    case PA_CHANNEL_POSITION_TOP_FRONT_RIGHT:
+      return 14;
+    case PA_CHANNEL_POSITION_TOP_REAR_LEFT:
+      return 15;
+    case PA_CHANNEL_POSITION_TOP_REAR_CENTER:
+      return 16;
+    case PA_CHANNEL_POSITION_TOP_REAR_RIGHT:
+      return 17;
+    default:
+      return 18;
+  }
+}
+
+// The channel layout and volumes of an object, in the mixer's channel order; a volume whose
+// channel count disagrees with the map (which the server does not send) leaves the object
+// without channels.
 void SetChannels(ServerObject& object, const pa_channel_map& map, const pa_cvolume& volume) {
   object.sides.clear();
   object.volumes.clear();
+  object.serverChannels.clear();
   if (map.channels != volume.channels) return;
-  for (unsigned i = 0; i < map.channels; ++i) {
-    object.sides.push_back(SideOf(map.map[i]));
-    object.volumes.push_back(volume.values[i]);
+  for (unsigned i = 0; i < map.channels; ++i) object.serverChannels.push_back(i);
+  std::ranges::stable_sort(object.serverChannels, {},
+                           [&](std::size_t channel) { return SpeakerRank(map.map[channel]); });
+  for (std::size_t channel : object.serverChannels) {
+    object.sides.push_back(SideOf(map.map[channel]));
+    object.volumes.push_back(volume.values[channel]);
   }
 }
 
@@ -502,13 +555,14 @@ bool PulseConnection::SetVolume(const Lock&, ObjectKind kind, std::uint32_t inde
   if (it == objects.end()) return false;
   ServerObject& object = it->second;
   if (!object.hasVolume || !object.volumeWritable || volumes.empty() ||
-      volumes.size() != object.volumes.size() || volumes.size() > PA_CHANNELS_MAX) {
+      volumes.size() != object.volumes.size() || volumes.size() != object.serverChannels.size() ||
+      volumes.size() > PA_CHANNELS_MAX) {
     return false;
   }
   pa_cvolume volume{};
   volume.channels = static_cast<std::uint8_t>(volumes.size());
   for (std::size_t i = 0; i < volumes.size(); ++i) {
-    volume.values[i] = std::min<std::uint32_t>(volumes[i], PA_VOLUME_MAX);
+    volume.values[object.serverChannels[i]] = std::min<std::uint32_t>(volumes[i], PA_VOLUME_MAX);
   }
   pendingWrites_.push_back({this, {kind, index}, true});
   PendingWrite* write = &pendingWrites_.back();
@@ -530,7 +584,9 @@ bool PulseConnection::SetVolume(const Lock&, ObjectKind kind, std::uint32_t inde
       break;
   }
   if (!Track(operation, {kind, index}, true)) return false;
-  object.volumes.assign(volume.values, volume.values + volume.channels);
+  for (std::size_t i = 0; i < volumes.size(); ++i) {
+    object.volumes[i] = volume.values[object.serverChannels[i]];
+  }
   return true;
 }
 

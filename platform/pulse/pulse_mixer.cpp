@@ -64,15 +64,17 @@ MMRESULT CheckDetails(const MIXERCONTROLDETAILS* details, DWORD flags) {
 }
 
 // The most channel values a request may carry for an object: one per channel, and two even
-// on a single-channel line (refused later by the channel rules, not read past).
-std::size_t MaxRequestChannels(const ServerObject& object) {
+// on a single-channel line (refused later by the channel rules, not read past); on the line
+// that follows the default sink, as many as any sink may have had.
+std::size_t MaxRequestChannels(const LayoutLine& line, const ServerObject& object) {
+  if (line.followsDefault) return kMaxServerChannels;
   return std::max<std::size_t>(object.sides.size(), 2);
 }
 
-// The line that follows the default sink keeps serving callers in the two-value shape when the
-// sink of the moment has one channel; every other line keeps its own channel rules.
-PairOnMono PairRule(const LayoutLine& line) {
-  return line.followsDefault ? PairOnMono::kAccepted : PairOnMono::kRefused;
+// The line that follows the default sink keeps serving callers in the channel count they
+// learned of an earlier default sink; every other line keeps its own channel rules.
+LearnedCounts CountRule(const LayoutLine& line) {
+  return line.followsDefault ? LearnedCounts::kServed : LearnedCounts::kRefused;
 }
 
 }  // namespace
@@ -99,7 +101,7 @@ MMRESULT PulseMixer::Resolve(const Access& access, const MIXERCONTROLDETAILS& de
   out.line = &access.mixer.layout.Lines()[out.control->line];
   out.object = access.mixer.layout.Object(out.control->line, access.connection.Model(access.lock));
   if (out.object == nullptr) return MIXERR_INVALCONTROL;
-  if (details.cChannels > MaxRequestChannels(*out.object)) return MMSYSERR_INVALPARAM;
+  if (details.cChannels > MaxRequestChannels(*out.line, *out.object)) return MMSYSERR_INVALPARAM;
   return MMSYSERR_NOERROR;
 }
 
@@ -270,7 +272,7 @@ MMRESULT PulseMixer::GetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* det
                             remembered->second.index == object->index;
     const std::optional<std::vector<std::uint16_t>> values =
         ReadVolume(object->volumes, object->sides, details->cChannels,
-                   sameObject ? &remembered->second.write : nullptr, PairRule(line));
+                   sameObject ? &remembered->second.write : nullptr, CountRule(line));
     if (!values) return MMSYSERR_INVALPARAM;
     for (std::size_t i = 0; i < values->size(); ++i) WriteDetail(*details, i, (*values)[i]);
     return MMSYSERR_NOERROR;
@@ -301,7 +303,7 @@ MMRESULT PulseMixer::SetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* det
       if (value > kMixerVolumeMax) return MIXERR_INVALVALUE;
       values.push_back(static_cast<std::uint16_t>(value));
     }
-    std::optional<VolumeWrite> write = PlanVolumeWrite(values, object->sides, PairRule(line));
+    std::optional<VolumeWrite> write = PlanVolumeWrite(values, object->sides, CountRule(line));
     if (!write) return MMSYSERR_INVALPARAM;
     if (!access.connection.SetVolume(access.lock, kind, index, write->serverVolumes)) {
       return MMSYSERR_ERROR;

@@ -57,6 +57,18 @@ class PulseMultimedia : public Multimedia {
     return mixer_.SetControlDetails(mixer, details, flags);
   }
   MMRESULT MixerClose(HMIXER mixer) override { return mixer_.Close(mixer); }
+  // The one device is the mixer of every wave-out device, the preferred one (WAVE_MAPPER)
+  // included: the default sink is followed inside it, by destination 0.
+  MMRESULT MixerGetID(HMIXEROBJ mixer, UINT* id, DWORD flags) override {
+    if (id == nullptr) return MMSYSERR_INVALPARAM;
+    *id = static_cast<UINT>(-1);
+    if (flags != MIXER_OBJECTF_WAVEOUT) return MMSYSERR_INVALFLAG;
+    const auto wave = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(mixer));
+    if (wave != WAVE_MAPPER && wave >= WaveOutGetNumDevs()) return MMSYSERR_BADDEVICEID;
+    if (MixerGetNumDevs() == 0) return MMSYSERR_NODRIVER;
+    *id = 0;
+    return MMSYSERR_NOERROR;
+  }
 
   // Wave-out device k is the server's k-th sink and wave-in device k its k-th source (a sink's
   // monitor included), in the order of their indices; WAVE_MAPPER is the server's default.

@@ -17,11 +17,14 @@ enum class ObjectKind { kSink, kSinkInput, kSource };
 
 struct ServerObject {
   ObjectKind kind = ObjectKind::kSink;
-  std::uint32_t index = 0;             // the server's index, unique per kind while it lives
-  std::string name;                    // the server's name (sinks and sources) or stream name
-  std::string label;                   // what a user reads: description or application name
-  std::vector<ChannelSide> sides;      // one per channel, in the server's channel order
+  std::uint32_t index = 0;  // the server's index, unique per kind while it lives
+  std::string name;         // the server's name (sinks and sources) or stream name
+  std::string label;        // what a user reads: description or application name
+  // One per channel, in the mixer's channel order (the front pair first, as a multi-channel
+  // wave format has them); serverChannels[k] is the server's number of mixer channel k.
+  std::vector<ChannelSide> sides;
   std::vector<std::uint32_t> volumes;  // the server's volume per channel
+  std::vector<std::size_t> serverChannels;
   bool muted = false;
   bool hasVolume = true;  // streams without a volume (e.g. passthrough) have none
   bool volumeWritable = true;

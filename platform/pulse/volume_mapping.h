@@ -116,26 +116,41 @@ struct VolumeWrite {
   std::vector<std::uint32_t> serverVolumes;  // what the server was asked to set
 };
 
+// The most channels a server object has (the server's own limit).
+inline constexpr std::size_t kMaxServerChannels = 32;
+
 // A line whose channel count can change under a caller that learned it earlier (destination 0,
-// which follows the default sink) also takes the two-value shape when it has one channel: a
-// write sets the channel to the louder value, a read gives the channel's value twice, so a
-// caller of a stereo line keeps working when the default sink is a mono one.
-enum class PairOnMono { kRefused, kAccepted };
+// which follows the default sink) also serves the counts that other sinks had: any count of two
+// or more that is not one of the line's own shapes is taken as its first two values, Left and
+// Right. A write sets the line from them as a two-value write does (a mono line to the louder),
+// and a read gives the two-value read (a mono line's value twice) with the louder of the pair
+// for every further value. So a caller of a stereo or surround line keeps working when the
+// default sink becomes a mono, stereo or surround one.
+enum class LearnedCounts { kRefused, kServed };
 
 namespace detail {
-inline bool IsPairOnMono(std::size_t count, std::span<const ChannelSide> sides, PairOnMono rule) {
-  return rule == PairOnMono::kAccepted && sides.size() == 1 && count == 2;
+inline bool IsOwnShape(std::size_t count, std::size_t channels) {
+  return count == 1 || (count == 2 && channels >= 2) || (channels > 2 && count == channels);
+}
+inline bool IsLearnedShape(std::size_t count, std::span<const ChannelSide> sides,
+                           LearnedCounts rule) {
+  return rule == LearnedCounts::kServed && !sides.empty() && count >= 2 &&
+         count <= kMaxServerChannels && !IsOwnShape(count, sides.size());
 }
 }  // namespace detail
 
 // Plans a write of `values` on a line with these channel sides; nullopt for a refused count.
 inline std::optional<VolumeWrite> PlanVolumeWrite(std::span<const std::uint16_t> values,
                                                   std::span<const ChannelSide> sides,
-                                                  PairOnMono rule = PairOnMono::kRefused) {
-  std::optional<std::vector<std::uint16_t>> channelValues =
-      detail::IsPairOnMono(values.size(), sides, rule)
-          ? std::vector<std::uint16_t>{std::max(values[0], values[1])}
-          : ChannelValuesForWrite(values, sides);
+                                                  LearnedCounts rule = LearnedCounts::kRefused) {
+  std::optional<std::vector<std::uint16_t>> channelValues;
+  if (!detail::IsLearnedShape(values.size(), sides, rule)) {
+    channelValues = ChannelValuesForWrite(values, sides);
+  } else if (sides.size() == 1) {
+    channelValues = std::vector<std::uint16_t>{std::max(values[0], values[1])};
+  } else {
+    channelValues = ChannelValuesForWrite(values.first(2), sides);
+  }
   if (!channelValues) return std::nullopt;
   VolumeWrite write;
   write.values.assign(values.begin(), values.end());
@@ -152,15 +167,19 @@ inline std::optional<VolumeWrite> PlanVolumeWrite(std::span<const std::uint16_t>
 // where the channel rules or the scale could not carry a value there and back.
 inline std::optional<std::vector<std::uint16_t>> ReadVolume(
     std::span<const std::uint32_t> serverVolumes, std::span<const ChannelSide> sides,
-    std::size_t count, const VolumeWrite* lastWrite, PairOnMono rule = PairOnMono::kRefused) {
+    std::size_t count, const VolumeWrite* lastWrite, LearnedCounts rule = LearnedCounts::kRefused) {
   if (serverVolumes.size() != sides.size()) return std::nullopt;
   const bool kept =
       lastWrite != nullptr && std::ranges::equal(lastWrite->serverVolumes, serverVolumes);
-  if (detail::IsPairOnMono(count, sides, rule)) {
-    if (kept && lastWrite->values.size() == 2) return lastWrite->values;
-    std::optional<std::vector<std::uint16_t>> one = ReadVolume(serverVolumes, sides, 1, lastWrite);
-    if (!one) return std::nullopt;
-    return std::vector<std::uint16_t>{(*one)[0], (*one)[0]};
+  if (detail::IsLearnedShape(count, sides, rule)) {
+    if (kept && lastWrite->values.size() == count) return lastWrite->values;
+    const std::size_t own = sides.size() == 1 ? 1 : 2;
+    std::optional<std::vector<std::uint16_t>> pair =
+        ReadVolume(serverVolumes, sides, own, lastWrite);
+    if (!pair) return std::nullopt;
+    if (own == 1) pair->push_back((*pair)[0]);
+    pair->resize(count, std::max((*pair)[0], (*pair)[1]));
+    return pair;
   }
   if (kept) {
     if (count == lastWrite->values.size()) return lastWrite->values;

@@ -40,6 +40,8 @@ const char* MmCallName(MmCall call) {
       return "mixerSetControlDetails";
     case MmCall::kMixerClose:
       return "mixerClose";
+    case MmCall::kMixerGetID:
+      return "mixerGetID";
     case MmCall::kWaveInGetNumDevs:
       return "waveInGetNumDevs";
     case MmCall::kWaveOutGetNumDevs:
@@ -399,6 +401,12 @@ MMRESULT SimMultimedia::MixerGetLineControls(HMIXEROBJ mixer, MIXERLINECONTROLSA
 }
 
 namespace {
+// As the system's mixer: a control is read or set on one channel (all of them as one) or on
+// every channel of its line, and on no count in between.
+bool AcceptsChannels(const SimMixerLine& line, DWORD channels) {
+  return channels == 1 || (channels > 1 && channels == line.channels);
+}
+
 // The record of a details call: the arguments that matter for it.
 MmCallRecord DetailsRecord(MmCall call, HMIXEROBJ mixer, const MIXERCONTROLDETAILS* details,
                            DWORD flags) {
@@ -446,7 +454,7 @@ MMRESULT SimMultimedia::MixerGetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETA
   }
   const std::vector<DWORD>& values = place.control->values;
   DWORD channels = details->cChannels;
-  if (channels == 0 || (channels > 1 && channels > values.size()) || values.empty() ||
+  if (!AcceptsChannels(*place.line, channels) || channels > values.size() || values.empty() ||
       details->cMultipleItems != 0 || details->cbDetails != sizeof(MIXERCONTROLDETAILS_UNSIGNED) ||
       details->paDetails == nullptr) {
     return Finish(MMSYSERR_INVALPARAM);
@@ -482,8 +490,8 @@ MMRESULT SimMultimedia::MixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETA
   std::vector<DWORD>& values = place.control->values;
   const std::vector<DWORD>& sent = calls_.back().values;
   DWORD channels = details->cChannels;
-  if (channels == 0 || (channels > 1 && channels > values.size()) || values.empty() ||
-      details->cMultipleItems != 0 || sent.size() != channels) {
+  if (!AcceptsChannels(*place.line, channels) || (channels > 1 && channels > values.size()) ||
+      values.empty() || details->cMultipleItems != 0 || sent.size() != channels) {
     return Finish(MMSYSERR_INVALPARAM);
   }
   std::vector<DWORD> before = values;
@@ -503,6 +511,23 @@ MMRESULT SimMultimedia::MixerClose(HMIXER mixer) {
   record.handle = AsHandle(mixer);
   if (auto failed = Begin(record)) return *failed;
   if (openMixers_.erase(AsHandle(mixer)) == 0) return Finish(MMSYSERR_INVALHANDLE);
+  return Finish(MMSYSERR_NOERROR);
+}
+
+MMRESULT SimMultimedia::MixerGetID(HMIXEROBJ mixer, UINT* id, DWORD flags) {
+  MmCallRecord record;
+  record.call = MmCall::kMixerGetID;
+  record.handle = AsHandle(mixer);
+  record.flags = flags;
+  if (id != nullptr) *id = static_cast<UINT>(-1);  // what the caller finds after any failure
+  if (auto failed = Begin(record)) return *failed;
+  if (id == nullptr) return Finish(MMSYSERR_INVALPARAM);
+  if (flags != MIXER_OBJECTF_WAVEOUT) return Finish(MMSYSERR_INVALFLAG);
+  const auto wave = static_cast<UINT>(AsHandle(mixer));
+  if (wave != WAVE_MAPPER && wave >= waveOut_) return Finish(MMSYSERR_BADDEVICEID);
+  if (preferredMixer_ >= mixers_.size()) return Finish(MMSYSERR_NODRIVER);
+  *id = preferredMixer_;
+  calls_.back().deviceId = preferredMixer_;
   return Finish(MMSYSERR_NOERROR);
 }
 

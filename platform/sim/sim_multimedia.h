@@ -21,8 +21,10 @@ namespace quenbrel::platform {
 
 struct SimMixerControl {
   DWORD id = 0;
-  DWORD type = 0;             // MIXERCONTROL_CONTROLTYPE_*
-  std::vector<DWORD> values;  // one per channel; a request for one channel reads the first
+  DWORD type = 0;  // MIXERCONTROL_CONTROLTYPE_*
+  // One per channel. A details call asks for one channel (a read gives the first, a write sets
+  // every channel) or for all of the line's channels, as the system's mixer allows.
+  std::vector<DWORD> values;
   std::string name;
 };
 
@@ -48,6 +50,7 @@ enum class MmCall {
   kMixerGetControlDetails,
   kMixerSetControlDetails,
   kMixerClose,
+  kMixerGetID,
   kWaveInGetNumDevs,
   kWaveOutGetNumDevs,
   kWaveInOpen,
@@ -76,7 +79,7 @@ struct MmCallRecord {
   MmCall call = MmCall::kMixerGetNumDevs;
   MMRESULT result = MMSYSERR_NOERROR;
   std::uintptr_t handle = 0;  // the mixer or wave handle passed, or the one an open returned
-  UINT deviceId = 0;          // mixerGetDevCapsA, the open calls
+  UINT deviceId = 0;          // mixerGetDevCapsA, the open calls; the one mixerGetID gave
   DWORD flags = 0;
   UINT size = 0;          // the size argument, or the record's cbStruct
   DWORD destination = 0;  // mixerGetLineInfoA
@@ -125,6 +128,9 @@ class SimMultimedia : public Multimedia {
   // given as the system does: 0xFFFF0000 + d for destination d, (s << 16) + d for its source s.
   UINT AddMixer(SimMixerDevice device);
   void SetWaveDevices(UINT waveIn, UINT waveOut);
+  // The mixer device of the preferred playback device, as mixerGetID gives it for WAVE_MAPPER
+  // (and for every wave-out device); 0 until set. One that names no device gives no mixer.
+  void SetPreferredMixer(UINT device) { preferredMixer_ = device; }
   void InjectFailure(MmFailure failure);
   void ClearFailures() { failures_.clear(); }
 
@@ -172,6 +178,7 @@ class SimMultimedia : public Multimedia {
   MMRESULT MixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details,
                                   DWORD flags) override;
   MMRESULT MixerClose(HMIXER mixer) override;
+  MMRESULT MixerGetID(HMIXEROBJ mixer, UINT* id, DWORD flags) override;
 
   UINT WaveInGetNumDevs() override;
   UINT WaveOutGetNumDevs() override;
@@ -242,6 +249,7 @@ class SimMultimedia : public Multimedia {
   std::vector<SimMixerDevice> mixers_;
   UINT waveIn_ = 0;
   UINT waveOut_ = 0;
+  UINT preferredMixer_ = 0;
   std::vector<MmFailure> failures_;
   std::vector<MmCallRecord> calls_;
   std::uintptr_t nextHandle_ = 1;

@@ -3,10 +3,14 @@
 
 #include "platform/multimedia_backend.h"
 
+// After the system headers that it builds on: DRVM_MAPPER_PREFERRED_GET.
+#include <mmddk.h>
+
 namespace quenbrel::platform {
 namespace {
 
-// Every call goes to winmm as it is: the records, handles and results are the system's own.
+// Every call goes to winmm as it is (mixerGetID with one way round where winmm refuses the
+// wave mapper): the records, handles and results are the system's own.
 class Win32Multimedia : public Multimedia {
  public:
   UINT MixerGetNumDevs() override { return ::mixerGetNumDevs(); }
@@ -33,6 +37,23 @@ class Win32Multimedia : public Multimedia {
     return ::mixerSetControlDetails(mixer, details, flags);
   }
   MMRESULT MixerClose(HMIXER mixer) override { return ::mixerClose(mixer); }
+  MMRESULT MixerGetID(HMIXEROBJ mixer, UINT* id, DWORD flags) override {
+    const MMRESULT direct = ::mixerGetID(mixer, id, flags);
+    const bool preferredDevice =
+        flags == MIXER_OBJECTF_WAVEOUT &&
+        static_cast<UINT>(reinterpret_cast<UINT_PTR>(mixer)) == WAVE_MAPPER;
+    if (direct == MMSYSERR_NOERROR || !preferredDevice) return direct;
+    // Some winmm versions (Wine's) take only device numbers here: ask the wave mapper for the
+    // preferred device's number, then for that device's mixer.
+    DWORD preferred = 0;
+    DWORD status = 0;
+    if (::waveOutMessage(reinterpret_cast<HWAVEOUT>(static_cast<UINT_PTR>(WAVE_MAPPER)),
+                         DRVM_MAPPER_PREFERRED_GET, reinterpret_cast<DWORD_PTR>(&preferred),
+                         reinterpret_cast<DWORD_PTR>(&status)) != MMSYSERR_NOERROR) {
+      return direct;
+    }
+    return ::mixerGetID(reinterpret_cast<HMIXEROBJ>(static_cast<UINT_PTR>(preferred)), id, flags);
+  }
   UINT WaveInGetNumDevs() override { return ::waveInGetNumDevs(); }
   UINT WaveOutGetNumDevs() override { return ::waveOutGetNumDevs(); }
   MMRESULT WaveInOpen(HWAVEIN* wave, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback,

@@ -315,6 +315,11 @@ class Win32Windowing : public Windowing {
       case WM_ENDSESSION:
         if (wParam != FALSE) EndSession(lParam);
         return 0;
+      case WM_DEVICECHANGE:
+        // Sent to every top-level window when a device comes or goes: the mixer side hears it
+        // at once and opens the preferred device's mixer again.
+        if (sent_) sent_({window, message, wParam, lParam});
+        return TRUE;
       default:
         return std::nullopt;
     }

@@ -294,6 +294,95 @@ TEST_F(AudioTest, MixerDeviceIdReopensOnTheNewDeviceAndKeepsReadyWhenThatFails) 
   EXPECT_TRUE(Calls(MmCall::kMixerClose).empty());  // nothing was open
 }
 
+// Two devices where the system plays to the second: the mixer side stands for the preferred
+// playback device's mixer, follows it when it changes, and stays on a device that a program
+// chose.
+struct PreferredDeviceTest : AudioTest {
+  void SetUp() override {
+    devices.AddMixer(ExampleMixer());
+    devices.AddMixer(
+        {"Second", {{"Out", MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, 2, {Volume(60, {5, 6})}, {}}}});
+  }
+  // The master line's right channel as the slider reads it at a tick.
+  std::uint16_t Tick(TAudio& audio) {
+    std::uint16_t left = 0, right = 0;
+    bool mute = false;
+    std::uint8_t flags = 0;
+    audio.Mixer().GetVolume(0, 0, left, right, mute, flags);
+    return right;
+  }
+  std::size_t Opens() const { return Calls(MmCall::kMixerOpen).size(); }
+  void DeviceChange(TAudio& audio) {
+    PostMessageA(audio.Mixer().MixerWindow, WM_DEVICECHANGE, 7, 0);  // DBT_DEVNODES_CHANGED
+    loop.ProcessMessages();
+  }
+};
+
+TEST_F(PreferredDeviceTest, ThePreferredPlaybackDevicesMixerIsOpenedAndFollowed) {
+  devices.SetPreferredMixer(1);
+  TAudio& audio = CreateAudio();
+  TMixerSettings& mixer = audio.Mixer();
+  ASSERT_TRUE(mixer.Ready);
+  EXPECT_EQ(audio.MixerDeviceID(), 0);  // the property keeps its value
+  EXPECT_EQ(mixer.LineTable->Name, "Second");
+  ASSERT_EQ(Calls(MmCall::kMixerGetID).size(), 1u);
+  EXPECT_EQ(Calls(MmCall::kMixerGetID)[0].handle, std::uintptr_t{WAVE_MAPPER});
+  EXPECT_EQ(Calls(MmCall::kMixerGetID)[0].flags, MIXER_OBJECTF_WAVEOUT);
+  EXPECT_EQ(Calls(MmCall::kMixerOpen).back().deviceId, 1u);
+  EXPECT_EQ(Tick(audio), 6);
+  EXPECT_EQ(Opens(), 1u);  // a tick on the same device opens nothing
+
+  // The user picks the other device as the default: the next tick reads it.
+  devices.SetPreferredMixer(0);
+  const HMIXER second = mixer.MixerHandle;
+  EXPECT_EQ(Tick(audio), 30000);
+  EXPECT_EQ(Calls(MmCall::kMixerClose).back().handle, reinterpret_cast<std::uintptr_t>(second));
+  EXPECT_EQ(Calls(MmCall::kMixerOpen).back().deviceId, 0u);
+  EXPECT_EQ(devices.OpenMixers(), std::vector<HMIXER>{mixer.MixerHandle});
+  EXPECT_EQ(mixer.OpenDeviceID, 0);
+
+  // A device came or went: the preferred device is opened again, even under the same number.
+  DeviceChange(audio);
+  EXPECT_EQ(Opens(), 3u);
+  EXPECT_EQ(Calls(MmCall::kMixerOpen).back().deviceId, 0u);
+  EXPECT_EQ(Tick(audio), 30000);
+
+  // A program's choice stands: neither a changed default nor a device change moves it.
+  audio.SetMixerDeviceID(1);
+  EXPECT_EQ(mixer.LineTable->Name, "Second");
+  devices.ClearCalls();
+  EXPECT_EQ(Tick(audio), 6);
+  DeviceChange(audio);
+  EXPECT_EQ(Tick(audio), 6);
+  EXPECT_TRUE(Calls(MmCall::kMixerOpen).empty());
+  EXPECT_TRUE(Calls(MmCall::kMixerGetID).empty());
+}
+
+TEST_F(PreferredDeviceTest, WithoutAPreferredDeviceDeviceZeroIsOpenedAndKept) {
+  devices.SetPreferredMixer(5);  // names no device: mixerGetID fails
+  TAudio& audio = CreateAudio();
+  EXPECT_EQ(audio.Mixer().LineTable->Name, "Sim Audio Mixer");
+  EXPECT_EQ(Tick(audio), 30000);
+  DeviceChange(audio);
+  EXPECT_EQ(Opens(), 1u);
+  EXPECT_EQ(Tick(audio), 30000);
+}
+
+TEST_F(AudioTest, ADeviceChangeOpensTheMixerOfAFirstDevicePluggedInAfterTheStart) {
+  TAudio& audio = CreateAudio();  // no mixer device yet
+  ASSERT_FALSE(audio.Mixer().Ready);
+  EXPECT_EQ(audio.Mixer().LineTable, nullptr);
+  devices.AddMixer(ExampleMixer());
+  PostMessageA(audio.Mixer().MixerWindow, WM_DEVICECHANGE, 7, 0);
+  loop.ProcessMessages();
+  EXPECT_TRUE(audio.Mixer().Ready);
+  std::uint16_t left = 0, right = 0;
+  bool mute = false;
+  std::uint8_t flags = 0;
+  EXPECT_TRUE(audio.Mixer().GetVolume(0, 0, left, right, mute, flags));
+  EXPECT_EQ(right, 30000);
+}
+
 TEST(MixDetailsTest, ALongTableIsReleasedWithoutRecursion) {
   auto head = std::make_unique<TMixDetails>();
   TMixDetails* last = head.get();

@@ -90,7 +90,7 @@ TEST_F(VolumeTest, GetVolumeReadsTheMixerNowAndWritesOnlyWhatItGotBeforeAFailure
   }
 }
 
-TEST_F(VolumeTest, GetVolumeAsksOneChannelOnASingleChannelLineAndTwoOtherwise) {
+TEST_F(VolumeTest, GetVolumeAsksOneChannelOnASingleChannelLineAndEveryChannelOtherwise) {
   std::uint16_t left = 0, right = 0;
   bool mute = false;
   std::uint8_t flags = 0;
@@ -99,7 +99,7 @@ TEST_F(VolumeTest, GetVolumeAsksOneChannelOnASingleChannelLineAndTwoOtherwise) {
   std::vector<std::pair<DWORD, DWORD>> reads;
   for (const auto& call : Calls(MmCall::kMixerGetControlDetails))
     reads.emplace_back(call.controlId, call.channels);
-  EXPECT_EQ(reads, (std::vector<std::pair<DWORD, DWORD>>{{20, 1}, {21, 1}, {50, 2}, {52, 1}}));
+  EXPECT_EQ(reads, (std::vector<std::pair<DWORD, DWORD>>{{20, 1}, {21, 1}, {50, 6}, {52, 1}}));
 }
 
 TEST_F(VolumeTest, OneVariableForBothChannelsReceivesTheRightChannel) {
@@ -156,6 +156,16 @@ TEST_F(VolumeTest, SetVolumeWritesTheVolumeThenTheMuteAndStopsAtTheFirstFailure)
        true,
        "earlier",
        {{20, 1, {300}}, {21, 1, {1}}}},
+      {"six channels: the further four follow the louder of Left and Right",
+       nothing,
+       1,
+       2,
+       300,
+       100,
+       false,
+       true,
+       "earlier",
+       {{50, 6, {300, 100, 300, 300, 300, 300}}, {52, 1, {0}}}},
       {"no mute control", nothing, 0, 1, 7, 8, true, true, "earlier", {{10, 2, {7, 8}}}},
       {"neither control", nothing, 1, 0, 7, 8, true, true, "earlier", {}},
       {"the device entry", nothing, 65535, 65535, 7, 8, true, true, "earlier", {}},

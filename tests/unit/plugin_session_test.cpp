@@ -330,6 +330,20 @@ TEST(PluginSession, TheKnobShowsTheRightChannelAndAPressSetsBothChannels) {
   EXPECT_EQ(set.right, 32768u);
 }
 
+// A 5.1 speaker line: the knob follows its right front channel, and a press sets all six.
+TEST(PluginSession, OnASurroundLineTheKnobFollowsAndAPressSetsTheWholeSpeakerSet) {
+  TempFolder folder;
+  SessionRun run = RunScript(
+      std::string(kHost) + "mixer 1000 65535 channels 6\nwait 1000\nclick 89,45\n", folder);
+  EXPECT_EQ(After(run, "wait 1000").knob.left, 96);
+  const Observation& set = After(run, "click 89,45");
+  EXPECT_EQ(set.left, 32768u);
+  EXPECT_EQ(set.right, 32768u);
+  EXPECT_EQ(set.furtherChannels, (std::vector<std::uint32_t>{32768, 32768, 32768, 32768}));
+  EXPECT_NE(FormatObservation(set).find("  mixer 32768 32768 32768 32768 32768 32768 mute off\n"),
+            std::string::npos);
+}
+
 // A change of the mute state while the knob is held is not read, so a drag step, and a click
 // before the next tick, write back the state the last read found.
 TEST(PluginSession, TheMuteStateLastReadIsWrittenBack) {

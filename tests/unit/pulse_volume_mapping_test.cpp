@@ -139,39 +139,67 @@ TEST(PulseVolumeMapping, AWriteOfOneValuePerChannelReadsBackPerChannelAndAsSides
   EXPECT_FALSE(PlanVolumeWrite(Values{1, 2, 3}, kSurround51));
 }
 
-TEST(PulseVolumeMapping, ALineThatAcceptsPairsOnMonoTakesTheLouderAndReadsItTwice) {
-  const Sides mono{M};
-  const std::optional<VolumeWrite> pair =
-      PlanVolumeWrite(Values{1000, 3000}, mono, PairOnMono::kAccepted);
-  ASSERT_TRUE(pair);
-  EXPECT_EQ(pair->serverVolumes, std::vector<std::uint32_t>{ServerVolumeFromMixer(3000)});
-  EXPECT_FALSE(PlanVolumeWrite(Values{1000, 3000}, mono));  // elsewhere the pair stays refused
-  EXPECT_FALSE(PlanVolumeWrite(Values{1, 2, 3}, mono, PairOnMono::kAccepted));
-
+// Destination 0 follows the default sink: a caller that learned two or six channels of an
+// earlier default sink is served on a mono, stereo or surround one by Left and Right.
+TEST(PulseVolumeMapping, ALineThatServesLearnedCountsTakesLeftAndRightOfThem) {
   struct Case {
-    std::uint32_t server;
-    std::size_t count;
-    const VolumeWrite* lastWrite;
-    std::optional<Values> values;
+    const char* name;
+    Sides sides;
+    Values written;
+    std::vector<std::uint32_t> server;  // what the write sends
+    Values readBack;                    // the same count read while the server keeps it
+    std::size_t otherCount;
+    Values otherRead;  // another count read after a change elsewhere to 500 on every channel
   };
-  const std::uint32_t kept = ServerVolumeFromMixer(3000);
+  const std::uint32_t v1 = ServerVolumeFromMixer(1000), v3 = ServerVolumeFromMixer(3000);
   const Case cases[] = {
-      {kept, 2, &*pair, Values{1000, 3000}},  // the pair written reads back unchanged
-      {kept, 1, &*pair, Values{3000}},
-      {ServerVolumeFromMixer(500), 2, &*pair, Values{500, 500}},  // changed elsewhere since
-      {ServerVolumeFromMixer(500), 2, nullptr, Values{500, 500}},
-      {ServerVolumeFromMixer(500), 3, nullptr, std::nullopt},
+      {"a pair on mono: the louder", {M}, {1000, 3000}, {v3}, {1000, 3000}, 2, {500, 500}},
+      {"six on mono",
+       {M},
+       {1000, 3000, 3000, 3000, 3000, 3000},
+       {v3},
+       {1000, 3000, 3000, 3000, 3000, 3000},
+       6,
+       {500, 500, 500, 500, 500, 500}},
+      {"six on stereo: the first two",
+       {L, R},
+       {1000, 3000, 7, 7, 7, 7},
+       {v1, v3},
+       {1000, 3000, 7, 7, 7, 7},
+       8,
+       {500, 500, 500, 500, 500, 500, 500, 500}},
+      {"eight on 5.1: by side",
+       {L, R, M, M, L, R},
+       {1000, 3000, 0, 0, 0, 0, 0, 0},
+       {v1, v3, v3, v3, v1, v3},
+       {1000, 3000, 0, 0, 0, 0, 0, 0},
+       4,
+       {500, 500, 500, 500}},
   };
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(ReadVolume(std::vector<std::uint32_t>{cases[i].server}, mono, cases[i].count,
-                         cases[i].lastWrite, PairOnMono::kAccepted),
-              cases[i].values)
-        << "case " << i;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<VolumeWrite> write =
+        PlanVolumeWrite(c.written, c.sides, LearnedCounts::kServed);
+    ASSERT_TRUE(write);
+    EXPECT_EQ(write->serverVolumes, c.server);
+    EXPECT_FALSE(PlanVolumeWrite(c.written, c.sides));  // elsewhere the count stays refused
+    EXPECT_EQ(ReadVolume(c.server, c.sides, c.written.size(), &*write, LearnedCounts::kServed),
+              c.readBack);
+    const std::vector<std::uint32_t> changed(c.sides.size(), ServerVolumeFromMixer(500));
+    EXPECT_EQ(ReadVolume(changed, c.sides, c.otherCount, &*write, LearnedCounts::kServed),
+              c.otherRead);
+    EXPECT_FALSE(ReadVolume(changed, c.sides, c.otherCount, nullptr));
   }
-  // A stereo line keeps its own rules.
-  EXPECT_EQ(ReadVolume(std::vector<std::uint32_t>{kept, 0}, Sides{L, R}, 2, nullptr,
-                       PairOnMono::kAccepted),
+  // A read after a change elsewhere gives Left and Right, then the louder of them.
+  EXPECT_EQ(ReadVolume(std::vector<std::uint32_t>{v1, v3}, Sides{L, R}, 4, nullptr,
+                       LearnedCounts::kServed),
+            (Values{1000, 3000, 3000, 3000}));
+  // The line's own shapes keep their rules, and counts beyond any sink's stay refused.
+  EXPECT_EQ(ReadVolume(std::vector<std::uint32_t>{v3, 0}, Sides{L, R}, 2, nullptr,
+                       LearnedCounts::kServed),
             (Values{3000, 0}));
+  EXPECT_FALSE(
+      PlanVolumeWrite(Values(kMaxServerChannels + 1, 1), Sides{L, R}, LearnedCounts::kServed));
 }
 
 }  // namespace

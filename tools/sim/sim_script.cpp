@@ -106,7 +106,7 @@ Script ParseScript(std::string_view text, const std::string& baseFolder) {
         if (i + 1 >= args.size()) Fail(number, "option without value");
         if (args[i] == "mute" && ParseOnOff(args[i + 1], script.mixerMute)) continue;
         if (args[i] == "channels" && ParseNumber(args[i + 1], script.mixerChannels) &&
-            (script.mixerChannels == 1 || script.mixerChannels == 2))
+            script.mixerChannels >= 1 && script.mixerChannels <= kMaxMixerChannels)
           continue;
         Fail(number, "unknown mixer option " + args[i]);
       }

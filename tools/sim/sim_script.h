@@ -51,6 +51,9 @@ struct SkinFile {
   std::string path;
 };
 
+// A line of more channels than any speaker set has is refused in a script.
+inline constexpr std::uint32_t kMaxMixerChannels = 18;
+
 struct Script {
   Size screen{1024, 768};
   std::optional<Rect> host;
@@ -58,7 +61,7 @@ struct Script {
   bool mixer = true;
   std::uint32_t mixerLeft = 0, mixerRight = 0;
   bool mixerMute = false;
-  std::uint32_t mixerChannels = 2;
+  std::uint32_t mixerChannels = 2;  // beyond two, the further channels start at the louder
   std::vector<std::string> iniLines;
   std::vector<SkinFile> skins;
   bool unwritableFolder = false;

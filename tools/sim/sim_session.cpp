@@ -54,13 +54,22 @@ std::string KnobHalf(const TForm1& form) {
   return "other";
 }
 
+// The master line's channel values for a LEFT RIGHT pair: one channel takes Left; on a line of
+// more than two, the further channels take the louder of the two.
+std::vector<DWORD> MasterChannelValues(const Script& script, DWORD left, DWORD right) {
+  if (script.mixerChannels == 1) return {left};
+  std::vector<DWORD> values(script.mixerChannels, std::max(left, right));
+  values[0] = left;
+  values[1] = right;
+  return values;
+}
+
 platform::SimMixerDevice MasterMixer(const Script& script) {
   platform::SimMixerLine master;
   master.name = "Master Volume";
   master.componentType = MIXERLINE_COMPONENTTYPE_DST_SPEAKERS;
   master.channels = script.mixerChannels;
-  std::vector<DWORD> volume{script.mixerLeft};
-  if (script.mixerChannels == 2) volume.push_back(script.mixerRight);
+  std::vector<DWORD> volume = MasterChannelValues(script, script.mixerLeft, script.mixerRight);
   master.controls = {
       {Session::kVolumeControl, MIXERCONTROL_CONTROLTYPE_VOLUME, volume, "Master Volume"},
       {Session::kMuteControl, MIXERCONTROL_CONTROLTYPE_MUTE, {script.mixerMute ? 1u : 0u}, "Mute"}};
@@ -176,9 +185,8 @@ void Session::StartStep(const Step& step) {
         desktop_.TurnWheel(step.horizontalWheel, step.wheelDelta, step.at);
       break;
     case StepKind::kVolume: {
-      std::vector<DWORD> values{step.left};
-      if (script_.mixerChannels == 2) values.push_back(step.right);
-      multimedia_.ChangeControl(0, kVolumeControl, values, !step.quietly);
+      multimedia_.ChangeControl(0, kVolumeControl,
+                                MasterChannelValues(script_, step.left, step.right), !step.quietly);
       break;
     }
     case StepKind::kMute:
@@ -247,6 +255,7 @@ Observation Session::Observe(const std::string& step) {
     std::vector<DWORD> mute = multimedia_.ControlValues(0, kMuteControl);
     seen.left = volume.empty() ? 0 : volume[0];
     seen.right = volume.size() > 1 ? volume[1] : seen.left;
+    if (volume.size() > 2) seen.furtherChannels.assign(volume.begin() + 2, volume.end());
     seen.mute = !mute.empty() && mute[0] != 0;
   }
   for (const auto& box : desktop_.MessageBoxes()) {
@@ -277,8 +286,9 @@ std::string FormatObservation(const Observation& seen) {
     out << ' ' << seen.knobHalf << '\n';
   }
   if (seen.mixer) {
-    out << "  mixer " << seen.left << ' ' << seen.right << " mute " << (seen.mute ? "on" : "off")
-        << '\n';
+    out << "  mixer " << seen.left << ' ' << seen.right;
+    for (std::uint32_t value : seen.furtherChannels) out << ' ' << value;
+    out << " mute " << (seen.mute ? "on" : "off") << '\n';
   } else {
     out << "  mixer none\n";
   }

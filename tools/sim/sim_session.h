@@ -35,6 +35,7 @@ struct Observation {
   std::string knobHalf;  // "idle", "pressed", "none" (no slider) or "other"
   bool mixer = false;
   std::uint32_t left = 0, right = 0;
+  std::vector<std::uint32_t> furtherChannels;  // a line of more than two channels: the rest
   bool mute = false;
   std::vector<BoxObservation> boxes;  // every box shown so far
 };

@@ -368,7 +368,8 @@ TEST_F(PulseMixerTest, VolumeSetReachesTheServerAndReadsBackUnchanged) {
   EXPECT_EQ(Read(mixer, controls.mute, 1), std::vector<DWORD>{1});
 
   EXPECT_EQ(Write(mixer, controls.volume, {65536, 0}), MIXERR_INVALVALUE);
-  EXPECT_EQ(Write(mixer, controls.volume, {1, 2, 3}), MMSYSERR_INVALPARAM);
+  // Destination 0 serves any count an earlier default sink may have had, and no more.
+  EXPECT_EQ(Write(mixer, controls.volume, std::vector<DWORD>(33, 0)), MMSYSERR_INVALPARAM);
   EXPECT_EQ(Write(mixer, 65535, {0, 0}), MIXERR_INVALCONTROL);
 }
 
@@ -568,6 +569,77 @@ TEST_F(PulseMixerTest, ManyChannelLineSpreadsAndGathersBySide) {
   EXPECT_EQ(line.fdwLine, 0U);
   const LineControls sink = DestinationControls(mixer, 0);
   EXPECT_EQ(Read(mixer, sink.volume, 2), (std::vector<DWORD>{65535, 65535}));
+}
+
+// A surround sink's channels come in the mixer's order, the front pair first, whatever the
+// server's channel map: a caller that sets Left and Right on channels 0 and 1 sets the fronts.
+TEST_F(PulseMixerTest, ASurroundSinksChannelsComeFrontPairFirstInTheSpeakerOrder) {
+  struct Case {
+    const char* map;                         // the sink's channel map, in the server's order
+    std::vector<std::uint32_t> serverOrder;  // mixer values 1..6 as the server holds them
+  };
+  const Case cases[] = {
+      // 5.1 as the server orders it: front-left, front-right, rear-left, rear-right,
+      // front-center, lfe; the mixer has front-center and lfe before the rear pair.
+      {"surround-51", {1, 2, 5, 6, 3, 4}},
+      // The server's own map for six channels: front-left, front-left-of-center,
+      // front-center, front-right, front-right-of-center, rear-center.
+      {"", {1, 4, 3, 2, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.map[0] != '\0' ? c.map : "the server's own map");
+    LoadedModule six(std::string("module-null-sink sink_name=quenbrel_six channels=6 ") +
+                     (c.map[0] != '\0' ? std::string("channel_map=") + c.map + " " : "") +
+                     "sink_properties=device.description=Six");
+    ASSERT_TRUE(six.Loaded());
+    ASSERT_EQ(RunShell("pactl set-default-sink quenbrel_six").status, 0);
+    const HMIXER mixer = OpenMixer();
+    MIXERLINEA line{};
+    // The server tells of the new default sink in its own time.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return GetLine(mixer, 0, std::nullopt, line) == MMSYSERR_NOERROR &&
+                 std::string(line.szName) == "Six";
+        },
+        kEventTimeout));
+    EXPECT_EQ(line.cChannels, 6U);
+    const LineControls controls = DestinationControls(mixer, 0);
+    ASSERT_EQ(Write(mixer, controls.volume, {1000, 2000, 3000, 4000, 5000, 6000}),
+              MMSYSERR_NOERROR);
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t k : c.serverOrder) expected.push_back(ServerVolumeFromMixer(1000 * k));
+    EXPECT_TRUE(WaitUntil([&] { return ServerVolumes("quenbrel_six") == expected; }, kEventTimeout))
+        << RunShell("pactl get-sink-volume quenbrel_six").output;
+    EXPECT_EQ(Read(mixer, controls.volume, 6),
+              (std::vector<DWORD>{1000, 2000, 3000, 4000, 5000, 6000}));
+
+    // A change made elsewhere reads in the same order.
+    pulse_->Windowing().Clear();
+    std::string set = "pactl set-sink-volume quenbrel_six";
+    for (std::uint32_t k : c.serverOrder)
+      set += " " + std::to_string(ServerVolumeFromMixer(100 * k));
+    ASSERT_EQ(RunShell(set).status, 0);
+    ASSERT_TRUE(pulse_->WaitForMessage(MM_MIXM_CONTROL_CHANGE, mixer, controls.volume));
+    EXPECT_EQ(Read(mixer, controls.volume, 6), (std::vector<DWORD>{100, 200, 300, 400, 500, 600}));
+
+    // The default goes back to the stereo sink: a caller that learned six channels is served
+    // by Left and Right there, the further values following the louder.
+    pulse_->Windowing().Clear();
+    ASSERT_EQ(RunShell(std::string("pactl set-default-sink ") + kSink).status, 0);
+    ASSERT_TRUE(pulse_->WaitForMessage(MM_MIXM_CONTROL_CHANGE, mixer, controls.volume));
+    ASSERT_EQ(Write(mixer, controls.volume, {20000, 30000, 30000, 30000, 30000, 30000}),
+              MMSYSERR_NOERROR);
+    EXPECT_TRUE(WaitUntil(
+        [] {
+          return ServerVolumes(kSink) == std::vector<std::uint32_t>{ServerVolumeFromMixer(20000),
+                                                                    ServerVolumeFromMixer(30000)};
+        },
+        kEventTimeout))
+        << RunShell(std::string("pactl get-sink-volume ") + kSink).output;
+    EXPECT_EQ(Read(mixer, controls.volume, 6),
+              (std::vector<DWORD>{20000, 30000, 30000, 30000, 30000, 30000}));
+    ASSERT_EQ(RunShell(std::string("pactl set-sink-volume ") + kSink + " 65536").status, 0);
+  }
 }
 
 TEST(PulseServerGoingAway, CallsFailWithoutHangingOrCrashing) {

@@ -164,5 +164,38 @@ TEST_F(Win32Backend, TheComponentSetsAndReadsBackTheMasterVolume) {
   }
 }
 
+// The master line is the preferred playback device's, and a device change (sent to every
+// top-level window, the mixer side's among them) opens that device's mixer again.
+TEST_F(Win32Backend, TheComponentOpensThePreferredDevicesMixerAndReopensOnADeviceChange) {
+  if (mixerGetNumDevs() == 0) GTEST_SKIP() << "no mixer device (no sound server for Wine)";
+  UINT preferred = 0;
+  ASSERT_EQ(multimedia->MixerGetID(reinterpret_cast<HMIXEROBJ>(static_cast<UINT_PTR>(WAVE_MAPPER)),
+                                   &preferred, MIXER_OBJECTF_WAVEOUT),
+            MMSYSERR_NOERROR);
+  MessageLoop loop{*windowing};
+  TComponent form;
+  TAudio& audio = CreateComponent<TAudio>(form);
+  TMixerSettings& mixer = audio.Mixer();
+  ASSERT_TRUE(mixer.Ready);
+  EXPECT_EQ(mixer.OpenDeviceID, static_cast<std::int32_t>(preferred));
+  UINT opened = 99;
+  ASSERT_EQ(
+      mixerGetID(reinterpret_cast<HMIXEROBJ>(mixer.MixerHandle), &opened, MIXER_OBJECTF_HMIXER),
+      MMSYSERR_NOERROR);
+  EXPECT_EQ(opened, preferred);
+
+  const HMIXER before = mixer.MixerHandle;
+  constexpr WPARAM kDevNodesChanged = 0x0007;  // DBT_DEVNODES_CHANGED, as the system broadcasts
+  EXPECT_EQ(SendMessageA(mixer.MixerWindow, WM_DEVICECHANGE, kDevNodesChanged, 0), TRUE);
+  EXPECT_NE(mixer.MixerHandle, before);
+  EXPECT_TRUE(mixer.Ready);
+  EXPECT_TRUE(mixer.SetVolume(0, 0, 20000, 20000, false)) << audio.ErrorText;
+  std::uint16_t left = 0, right = 0;
+  bool mute = true;
+  std::uint8_t flags = 0;
+  ASSERT_TRUE(mixer.GetVolume(0, 0, left, right, mute, flags)) << audio.ErrorText;
+  EXPECT_NEAR(left, 20000, 1);
+}
+
 }  // namespace
 }  // namespace quenbrel::platform
