@@ -65,4 +65,20 @@ AnchoredBounds ComputeAnchoredBounds(std::int32_t x, std::int32_t y, std::int32_
   return bounds;
 }
 
+AnchoredBounds PlaceAnchored(Point offsets, std::int32_t alignf, TControl& window, Size screen) {
+  const AnchoredBounds place =
+      ComputeAnchoredBounds(offsets.x, offsets.y, window.Width(), window.Height(), screen, alignf);
+  window.SetWidth(place.width);
+  window.SetHeight(place.height);
+  window.SetLeft(place.left);
+  window.SetTop(place.top);
+  return place;
+}
+
+Point OffsetsForWindowPlace(std::int32_t alignf, Rect window, Size screen) {
+  const AnchoredBounds place =
+      ComputeAnchoredBounds(window.left, window.top, window.width, window.height, screen, alignf);
+  return {place.left, place.top};
+}
+
 }  // namespace quenbrel

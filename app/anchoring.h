@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "framework/control.h"
 #include "platform/geometry.h"
 
 namespace quenbrel {
@@ -36,5 +37,14 @@ struct AnchoredBounds {
 // 924 - INT32_MIN wrapped, that is INT32_MIN + 924, and mirroring that gives INT32_MIN again.
 AnchoredBounds ComputeAnchoredBounds(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
                                      Size screen, std::int32_t code);
+
+// Puts the window at the anchored place of the stored offsets, as each placing tick does: the
+// results are applied as width, height, left, top.
+AnchoredBounds PlaceAnchored(Point offsets, std::int32_t alignf, TControl& window, Size screen);
+
+// The offsets a window placed at window stands for: its left and top converted by
+// ComputeAnchoredBounds at its size (screen size, alignf). An axis that alignf centres or makes
+// full keeps nothing of the place: its offset is the centred (or 0) place itself.
+Point OffsetsForWindowPlace(std::int32_t alignf, Rect window, Size screen);
 
 }  // namespace quenbrel

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "app/slider_geometry.h"
-#include "app/slider_preview.h"
 #include "app/wheel_step.h"
 #include "audio/audio.h"
 #include "framework/app_path.h"
@@ -168,10 +167,7 @@ void TForm1::tmr1Timer(TComponent&) {
     LayOutSlider(View(), volume);
     laidOut_ = true;
   }
-  Settings placement = settings_;
-  placement.xf = offsets_.x;
-  placement.yf = offsets_.y;
-  anchored_ = PlaceAnchored(placement, *this, ScreenSize());
+  anchored_ = PlaceAnchored(offsets_, settings_.alignf, *this, ScreenSize());
 }
 
 void TForm1::InvalidateTrackBetween(Rect before, Rect after, bool horizontal) {

@@ -4,16 +4,6 @@
 
 namespace quenbrel {
 
-AnchoredBounds PlaceAnchored(const Settings& settings, TControl& window, Size screen) {
-  const AnchoredBounds place = ComputeAnchoredBounds(settings.xf, settings.yf, window.Width(),
-                                                     window.Height(), screen, settings.alignf);
-  window.SetWidth(place.width);
-  window.SetHeight(place.height);
-  window.SetLeft(place.left);
-  window.SetTop(place.top);
-  return place;
-}
-
 DesignedWindow::DesignedWindow()
     : img1(CreateComponent<TImage>(window)), img2(CreateComponent<TImage>(window)) {
   window.SetBounds(192, 107, 114, 33);
@@ -36,7 +26,7 @@ void DesignedWindow::CreateAndShow(const std::string& folder) {
 
 void DesignedWindow::FirstTick(std::uint16_t volume, Size screen) {
   if (MetricsOf(settings, skins).HasSlider()) LayOutSlider(View(), volume);
-  PlaceAnchored(settings, window, screen);
+  PlaceAnchored({settings.xf, settings.yf}, settings.alignf, window, screen);
 }
 
 Framebuffer DesignedWindow::Face() const { return ComposeFace(window, clBtnFace); }

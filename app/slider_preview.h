@@ -16,10 +16,6 @@
 
 namespace quenbrel {
 
-// Puts the window at the anchored place of the stored offsets, as each placing tick does: the
-// results are applied as width, height, left, top.
-AnchoredBounds PlaceAnchored(const Settings& settings, TControl& window, Size screen);
-
 // The window as the form resource designs it: 114 by 33 at 192, 107; img1 filling it; img2 at
 // 500, 500, 17 by 17, outside it.
 struct DesignedWindow {
