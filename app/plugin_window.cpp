@@ -93,10 +93,7 @@ SliderMetrics TForm1::Metrics() const { return MetricsOf(settings_, skins_); }
 
 Point TForm1::ClientPointOf(Point screen) const {
   const Point origin = ClientOrigin();
-  return {static_cast<std::int32_t>(static_cast<std::uint32_t>(screen.x) -
-                                    static_cast<std::uint32_t>(origin.x)),
-          static_cast<std::int32_t>(static_cast<std::uint32_t>(screen.y) -
-                                    static_cast<std::uint32_t>(origin.y))};
+  return {WrapTo32(std::int64_t{screen.x} - origin.x), WrapTo32(std::int64_t{screen.y} - origin.y)};
 }
 
 Point TForm1::CursorClientPos() const {
@@ -167,7 +164,7 @@ void TForm1::tmr1Timer(TComponent&) {
     LayOutSlider(View(), volume);
     laidOut_ = true;
   }
-  anchored_ = PlaceAnchored(offsets_, settings_.alignf, *this, ScreenSize());
+  PlaceAnchored(offsets_, settings_.alignf, *this, ScreenSize());
 }
 
 void TForm1::InvalidateTrackBetween(Rect before, Rect after, bool horizontal) {

@@ -93,8 +93,8 @@ class PreviewTool : public ::testing::Test {
     window.img2.SetTransparent(true);
     LayOutSlider(view, volume);
     if (pressed) DrawKnob(view, true);
-    const AnchoredBounds place = ComputeAnchoredBounds(settings.xf, settings.yf, window.Width(),
-                                                       window.Height(), screen, settings.alignf);
+    const Rect place = ComputeAnchoredBounds(settings.xf, settings.yf, window.Width(),
+                                             window.Height(), screen, settings.alignf);
     window.SetBounds(place.left, place.top, place.width, place.height);
     return ComposeFace(window, clBtnFace);
   }
