@@ -9,14 +9,18 @@
 #
 # The programs come from the environment: QUENBREL, QUENBREL_DEMO_HOST, QUENBREL_PREVIEW,
 # QUENBREL_SEND_CLOSE (ctest sets them); E2E_KEEP=1 keeps the case's folder for a look.
+#
+# A group's script defines its cases as functions case_NAME and ends with `e2e_main "$@"`:
+# `script NAME` runs one case, `script --list` prints the names, one a line, from which
+# tests/e2e/CMakeLists.txt registers a test per case.
 
 set -euo pipefail
 
 E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-E2E_SCRIPT_LIB=${E2E_SCRIPT_LIB:-$E2E_LIB_DIR/../../../scripts/lib}
-# shellcheck source=../../../scripts/lib/x-server.sh
+E2E_SCRIPT_LIB=${E2E_SCRIPT_LIB:-$E2E_LIB_DIR/../../scripts/lib}
+# shellcheck source=../../scripts/lib/x-server.sh
 source "$E2E_SCRIPT_LIB/x-server.sh"
-# shellcheck source=../../../scripts/lib/pulse-server.sh
+# shellcheck source=../../scripts/lib/pulse-server.sh
 source "$E2E_SCRIPT_LIB/pulse-server.sh"
 
 E2E_SKIP=77  # ctest's SKIP_RETURN_CODE for these cases
@@ -386,4 +390,19 @@ e2e_sink_for_offset() {
 # e2e_ini_value KEY: the value of KEY in the slider's quenbrel.ini.
 e2e_ini_value() {
   sed -n -e "s/^$1=\(.*\)$/\1/p" "$SLIDER_DIR/quenbrel.ini" | tr -d '\r' | head -n 1
+}
+
+# Runs the case named by the one argument, or lists the cases with --list.
+e2e_main() {
+  local cases
+  cases=$(declare -F | awk '$3 ~ /^case_/ {sub("^case_", "", $3); print $3}')
+  if [ "${1:-}" = --list ] && [ $# -eq 1 ]; then
+    echo "$cases"
+    exit 0
+  fi
+  if [ $# -ne 1 ] || ! declare -F "case_$1" >/dev/null; then
+    echo "usage: $0 CASE|--list   (CASE: $(echo $cases))" >&2
+    exit 2
+  fi
+  "case_$1"
 }
