@@ -6,11 +6,6 @@ namespace {
 constexpr std::int32_t kFullHeightFlag = 32;
 constexpr std::int32_t kFullWidthFlag = 16;
 
-// Two's complement truncation, well defined for every 64-bit value.
-std::int32_t WrapTo32(std::int64_t value) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
-}
-
 // The offset from the far edge that puts an extent of `size` at `offset` from the near edge.
 std::int32_t Mirrored(std::int32_t screenExtent, std::int32_t size, std::int32_t offset) {
   return WrapTo32(std::int64_t{screenExtent} - size - offset);
@@ -26,8 +21,8 @@ std::int32_t Centred(std::int32_t screenExtent, std::int32_t size) {
 
 }  // namespace
 
-AnchoredBounds ComputeAnchoredBounds(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                                     Size screen, std::int32_t code) {
+Rect ComputeAnchoredBounds(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                           Size screen, std::int32_t code) {
   std::int32_t c = code;
   std::int32_t referenceWidth = w;
   std::int32_t referenceHeight = h;
@@ -53,7 +48,7 @@ AnchoredBounds ComputeAnchoredBounds(std::int32_t x, std::int32_t y, std::int32_
     }
   }
 
-  AnchoredBounds bounds{x, y, h, w};
+  Rect bounds{x, y, w, h};
   if (fullHeight) {
     bounds.top = 0;
     bounds.height = screen.height;
@@ -63,6 +58,21 @@ AnchoredBounds ComputeAnchoredBounds(std::int32_t x, std::int32_t y, std::int32_
     bounds.width = screen.width;
   }
   return bounds;
+}
+
+void PlaceAnchored(Point offsets, std::int32_t alignf, TControl& window, Size screen) {
+  const Rect place =
+      ComputeAnchoredBounds(offsets.x, offsets.y, window.Width(), window.Height(), screen, alignf);
+  window.SetWidth(place.width);
+  window.SetHeight(place.height);
+  window.SetLeft(place.left);
+  window.SetTop(place.top);
+}
+
+Point OffsetsForWindowPlace(std::int32_t alignf, Rect window, Size screen) {
+  const Rect place =
+      ComputeAnchoredBounds(window.left, window.top, window.width, window.height, screen, alignf);
+  return {place.left, place.top};
 }
 
 }  // namespace quenbrel

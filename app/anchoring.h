@@ -8,20 +8,13 @@
 
 #include <cstdint>
 
+#include "framework/control.h"
 #include "platform/geometry.h"
 
 namespace quenbrel {
 
-// The results of ComputeAnchoredBounds, in the order they are produced.
-struct AnchoredBounds {
-  std::int32_t left;
-  std::int32_t top;
-  std::int32_t height;
-  std::int32_t width;
-  friend bool operator==(const AnchoredBounds&, const AnchoredBounds&) = default;
-};
-
-// Converts (x, y) for a window of w by h on a screen of the given size under alignf code:
+// Converts (x, y) for a window of w by h on a screen of the given size under alignf code, giving
+// the window's bounds:
 // - code >= 32: full height (top 0, height the screen's), code -= 32; then code >= 16: full
 //   width (left 0, width the screen's), code -= 16.
 // - the remaining code in 0..15 selects per direction: bit 4 (horizontal) or 8 (vertical) turns
@@ -34,7 +27,16 @@ struct AnchoredBounds {
 // even offsets near the ends of the 32-bit range give no overflow and mirroring stays its own
 // inverse: x = INT32_MIN mirrored on a screen 1024 wide for a window 100 wide gives
 // 924 - INT32_MIN wrapped, that is INT32_MIN + 924, and mirroring that gives INT32_MIN again.
-AnchoredBounds ComputeAnchoredBounds(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                                     Size screen, std::int32_t code);
+Rect ComputeAnchoredBounds(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                           Size screen, std::int32_t code);
+
+// Puts the window at the anchored place of the stored offsets, as each placing tick does: the
+// results are applied as width, height, left, top.
+void PlaceAnchored(Point offsets, std::int32_t alignf, TControl& window, Size screen);
+
+// The offsets a window placed at window stands for: its left and top converted by
+// ComputeAnchoredBounds at its size (screen size, alignf). An axis that alignf centres or makes
+// full keeps nothing of the place: its offset is the centred (or 0) place itself.
+Point OffsetsForWindowPlace(std::int32_t alignf, Rect window, Size screen);
 
 }  // namespace quenbrel

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "app/slider_geometry.h"
-#include "app/slider_preview.h"
 #include "app/wheel_step.h"
 #include "audio/audio.h"
 #include "framework/app_path.h"
@@ -94,10 +93,7 @@ SliderMetrics TForm1::Metrics() const { return MetricsOf(settings_, skins_); }
 
 Point TForm1::ClientPointOf(Point screen) const {
   const Point origin = ClientOrigin();
-  return {static_cast<std::int32_t>(static_cast<std::uint32_t>(screen.x) -
-                                    static_cast<std::uint32_t>(origin.x)),
-          static_cast<std::int32_t>(static_cast<std::uint32_t>(screen.y) -
-                                    static_cast<std::uint32_t>(origin.y))};
+  return {WrapTo32(std::int64_t{screen.x} - origin.x), WrapTo32(std::int64_t{screen.y} - origin.y)};
 }
 
 Point TForm1::CursorClientPos() const {
@@ -176,10 +172,7 @@ void TForm1::tmr1Timer(TComponent&) {
       laidOut_ = true;
     }
   }
-  Settings placement = settings_;
-  placement.xf = offsets_.x;
-  placement.yf = offsets_.y;
-  anchored_ = PlaceAnchored(placement, *this, ScreenSize());
+  PlaceAnchored(offsets_, settings_.alignf, *this, ScreenSize());
 }
 
 void TForm1::InvalidateTrackBetween(Rect before, Rect after, bool horizontal) {

@@ -94,7 +94,6 @@ class TForm1 : public TForm {
   bool settingsRead_ = false;
   Point offsets_;
   SkinBitmaps skins_;
-  AnchoredBounds anchored_{};
   bool dragging_ = false;
   Point grab_;
   bool lastMute_ = false;

@@ -66,12 +66,6 @@ void LoadSettings(const std::string& folder, Settings& settings, SkinBitmaps& sk
   window.SetTop(settings.yf);
 }
 
-Point OffsetsForWindowPlace(std::int32_t alignf, Rect window, Size screen) {
-  const AnchoredBounds place =
-      ComputeAnchoredBounds(window.left, window.top, window.width, window.height, screen, alignf);
-  return {place.left, place.top};
-}
-
 void SaveSettings(const std::string& folder, Point offsets) {
   TIniFile(SettingsFilePath(folder))
       .WriteIntegers(kSettingsSection, {{"xf", offsets.x}, {"yf", offsets.y}});

@@ -1,8 +1,8 @@
 // The plug-in's settings file, "quenbrel.ini" beside the executable, section "plugin": read once
 // while the window is created, interleaved with the loading of the skins, and "xf" and "yf"
 // written back when the window is destroyed. The window holds the offsets it was placed from;
-// a move by the user turns its new place into offsets (OffsetsForWindowPlace), and the save
-// writes the offsets held, so a window that was never placed gives back what was read.
+// a move by the user turns its new place into offsets (OffsetsForWindowPlace, app/anchoring), and
+// the save writes the offsets held, so a window that was never placed gives back what was read.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/anchoring.h"
 #include "app/skins.h"
 #include "app/slider_geometry.h"
 #include "framework/control.h"
@@ -52,11 +51,6 @@ using DamageReport = std::function<void(const std::exception& error)>;
 // read. Without a report the bitmap's error propagates and nothing after it is done.
 void LoadSettings(const std::string& folder, Settings& settings, SkinBitmaps& skins,
                   TControl& window, const DamageReport& report = nullptr);
-
-// The offsets a window placed at window stands for: its left and top converted by
-// ComputeAnchoredBounds at its size (screen size, alignf). An axis that alignf centres or makes
-// full keeps nothing of the place: its offset is the centred (or 0) place itself.
-Point OffsetsForWindowPlace(std::int32_t alignf, Rect window, Size screen);
 
 // Stores the offsets as "xf" and "yf" of section "plugin" in the settings file in folder, both in
 // one replace of the file: the file has either both new values or both old ones. Every other line

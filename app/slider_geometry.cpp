@@ -5,11 +5,6 @@ namespace {
 
 constexpr std::int64_t kFullVolume = 65535;
 
-// Two's complement truncation, well defined for every 64-bit value.
-std::int32_t WrapTo32(std::int64_t value) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
-}
-
 // Half of a size, rounded down (also for a negative size).
 std::int32_t HalfDown(std::int32_t value) { return value >> 1; }
 

@@ -3,24 +3,25 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "app/skins.h"
 #include "app/slider_drawing.h"
-#include "app/slider_preview.h"
 #include "framework/bitmap.h"
 #include "resources/builtin_skins.h"
+#include "tools/preview/form_preview.h"
 
 namespace quenbrel {
 namespace {
 
-// A designed window with the built-in skins and the default settings, laid out once.
-struct LaidOutWindow {
-  DesignedWindow designed;
-  LaidOutWindow() {
-    designed.CreateAndShow("/nonexistent-folder/");
-    designed.FirstTick(0, {1024, 768});
-  }
-};
+// Runs body on the plug-in's form with the built-in skins and the default settings, once its
+// first tick has laid it out.
+void WithLaidOutForm(const std::function<void(TForm1&, const SliderView&)>& body) {
+  RunToFirstTick({"/nonexistent-folder/", 0, {1024, 768}}, [&](TForm1& form) {
+    const SliderView view{form.PluginSettings(), form.Skins(), form, *form.img1, *form.img2};
+    body(form, view);
+  });
+}
 
 void DecodeBuiltinSkins(benchmark::State& state) {
   for (auto _ : state) {
@@ -35,26 +36,28 @@ void DecodeBuiltinSkins(benchmark::State& state) {
 BENCHMARK(DecodeBuiltinSkins);
 
 void LayOutForANewVolume(benchmark::State& state) {
-  LaidOutWindow window;
-  std::uint16_t volume = 0;
-  for (auto _ : state) {
-    volume = static_cast<std::uint16_t>(volume + 997);
-    LayOutSlider(window.designed.View(), volume);
-    benchmark::DoNotOptimize(window.designed.img1.Canvas().ScanLine(0));
-  }
+  WithLaidOutForm([&](TForm1& form, const SliderView& view) {
+    std::uint16_t volume = 0;
+    for (auto _ : state) {
+      volume = static_cast<std::uint16_t>(volume + 997);
+      LayOutSlider(view, volume);
+      benchmark::DoNotOptimize(form.img1->Canvas().ScanLine(0));
+    }
+  });
 }
 BENCHMARK(LayOutForANewVolume);
 
 void DragStepAndComposeTheFace(benchmark::State& state) {
-  LaidOutWindow window;
-  std::int32_t edge = 2;
-  for (auto _ : state) {
-    edge = edge == 96 ? 2 : edge + 1;
-    window.designed.img2.SetLeft(edge);
-    DrawTrack(window.designed.View(), edge);
-    Framebuffer face = window.designed.Face();
-    benchmark::DoNotOptimize(face.pixels.data());
-  }
+  WithLaidOutForm([&](TForm1& form, const SliderView& view) {
+    std::int32_t edge = 2;
+    for (auto _ : state) {
+      edge = edge == 96 ? 2 : edge + 1;
+      form.img2->SetLeft(edge);
+      DrawTrack(view, edge);
+      Framebuffer face = form.ComposeFace();
+      benchmark::DoNotOptimize(face.pixels.data());
+    }
+  });
 }
 BENCHMARK(DragStepAndComposeTheFace);
 

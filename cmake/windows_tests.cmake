@@ -24,7 +24,8 @@ set_tests_properties(wine_prefix_end PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60
 
 set(QUENBREL_WINE_SHARDS 4 CACHE STRING "Shards each Windows test program is split into")
 
-# Runs a GoogleTest program under Wine as QUENBREL_WINE_SHARDS ctest tests.
+# Runs a GoogleTest program under Wine as QUENBREL_WINE_SHARDS ctest tests, labelled wine and
+# with any further labels given after the target.
 function(quenbrel_wine_gtest target)
   math(EXPR last "${QUENBREL_WINE_SHARDS} - 1")
   foreach(shard RANGE ${last})
@@ -32,7 +33,7 @@ function(quenbrel_wine_gtest target)
     set_tests_properties(${target}_shard${shard} PROPERTIES
       FIXTURES_REQUIRED wine
       TIMEOUT 600
-      LABELS wine
+      LABELS "wine;${ARGN}"
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${QUENBREL_WINE_SHARDS};GTEST_SHARD_INDEX=${shard};GTEST_COLOR=no")
   endforeach()
 endfunction()

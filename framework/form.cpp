@@ -40,10 +40,6 @@ TShiftState ShiftOf(WPARAM keys) {
 
 constexpr WPARAM kAnyButton = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON;
 
-std::int32_t Wrapped(std::int64_t value) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
-}
-
 }  // namespace
 
 TForm::TForm() = default;
@@ -260,8 +256,8 @@ void TForm::PointerDown(UINT message, WPARAM keys, Point client) {
   if (windowing == nullptr) return;
   if (!movingWindow_ && pointerOwner_ == nullptr) {
     Point origin = ClientOrigin();
-    Point screen{Wrapped(std::int64_t{origin.x} + client.x),
-                 Wrapped(std::int64_t{origin.y} + client.y)};
+    Point screen{WrapTo32(std::int64_t{origin.x} + client.x),
+                 WrapTo32(std::int64_t{origin.y} + client.y)};
     // The hit test goes through the window procedure, where a derived form may answer it.
     if (WndProc(WM_NCHITTEST, 0, MakePointLParam(screen.x, screen.y)) == HTCAPTION) {
       movingWindow_ = true;
@@ -290,8 +286,8 @@ void TForm::PointerMove(WPARAM keys, Point client) {
   if (windowing == nullptr) return;
   if (movingWindow_) {
     Point cursor = windowing->CursorPos();
-    SetBounds(Wrapped(std::int64_t{moveStartPosition_.x} + cursor.x - moveStartCursor_.x),
-              Wrapped(std::int64_t{moveStartPosition_.y} + cursor.y - moveStartCursor_.y), Width(),
+    SetBounds(WrapTo32(std::int64_t{moveStartPosition_.x} + cursor.x - moveStartCursor_.x),
+              WrapTo32(std::int64_t{moveStartPosition_.y} + cursor.y - moveStartCursor_.y), Width(),
               Height());
     return;
   }

@@ -4,10 +4,13 @@
 //
 // Input: the file's bytes, then optionally NUL, a section name, NUL, a key name. Without them the
 // plug-in's own section and keys are read.
+#include <charconv>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "framework/ini_file.h"
@@ -18,47 +21,37 @@ namespace {
 using quenbrel::fuzz::PropertyBroken;
 using quenbrel::fuzz::TrimBlanks;
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Blanks around; an optional sign; decimal digits in the signed 32-bit range, or '$' / "0x" /
 // "0X" and hexadecimal digits of at most 32 bits, taken as two's complement and negated modulo
-// 2^32 after a '-'.
+// 2^32 after a '-'. The digits are read by std::from_chars into 64 bits and the range checked on
+// that, so no accumulation of the reader's is repeated here.
 std::optional<std::int32_t> ReferenceInteger(std::string_view text) {
   text = TrimBlanks(text);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
+  const bool negative = text.starts_with('-');
+  if (negative || text.starts_with('+')) text.remove_prefix(1);
+  int base = 10;
+  for (const std::string_view prefix : {"$", "0x", "0X"}) {
+    if (text.starts_with(prefix)) {
+      base = 16;
+      text.remove_prefix(prefix.size());
+      break;
+    }
   }
-  bool hex = false;
-  if (!text.empty() && text.front() == '$') {
-    hex = true;
-    text.remove_prefix(1);
-  } else if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    hex = true;
-    text.remove_prefix(2);
-  }
-  if (text.empty()) return std::nullopt;
-  const std::uint64_t base = hex ? 16 : 10;
-  const std::uint64_t cap = hex ? 0xFFFFFFFFull : 0x80000000ull;
+  // Only digits follow: no second sign (from_chars would take a '-' of its own).
+  if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
   std::uint64_t magnitude = 0;
-  for (char c : text) {
-    const int digit = HexDigit(c);
-    if (digit < 0 || std::uint64_t(digit) >= base) return std::nullopt;
-    magnitude = magnitude * base + std::uint64_t(digit);
-    if (magnitude > cap) return std::nullopt;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, magnitude, base);
+  if (error != std::errc() || stop != end) return std::nullopt;  // beyond 64 bits is beyond 32
+  if (base == 16) {
+    if (magnitude > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    const auto pattern = static_cast<std::uint32_t>(magnitude);
+    return static_cast<std::int32_t>(negative ? 0u - pattern : pattern);
   }
-  if (hex) {
-    const std::uint32_t pattern = std::uint32_t(magnitude);
-    return std::int32_t(negative ? 0u - pattern : pattern);
-  }
-  if (!negative && magnitude == cap) return std::nullopt;
-  return negative ? std::int32_t(-std::int64_t(magnitude)) : std::int32_t(magnitude);
+  const std::uint64_t largest = negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
+  if (magnitude > largest) return std::nullopt;
+  return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
+                  : static_cast<std::int32_t>(magnitude);
 }
 
 void CheckRead(const quenbrel::TIniFile& ini, std::string_view section, std::string_view key) {

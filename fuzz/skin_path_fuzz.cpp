@@ -1,7 +1,7 @@
 // The whole skin path as the preview tool runs it: a folder with a settings file and the two skin
-// files, loaded as the window's creation loads them, the knob prepared as at first show, the
-// first tick's layout and anchoring, the face composed as the preview writes it (the encoding of
-// that face into a file takes no outside input and is left out).
+// files, the plug-in's form run on the simulated desktop through its creation, first show and
+// first tick, the face composed as the preview writes it (the encoding of that face into a file
+// takes no outside input and is left out).
 // Whatever the files hold, it ends in the damaged-skin report or in a face of the window's size
 // within the limits, and the heap never holds more than those pictures need.
 //
@@ -15,11 +15,9 @@
 
 #include "app/settings.h"
 #include "app/skins.h"
-#include "app/slider_preview.h"
-#include "framework/error_report.h"
-#include "framework/exception.h"
 #include "framework/limits.h"
 #include "fuzz/fuzz_support.h"
+#include "tools/preview/form_preview.h"
 
 namespace {
 
@@ -33,11 +31,12 @@ constexpr quenbrel::Size kScreen{240, 160};
 
 // What one run may hold at once, in proportion to the pictures it handles: per skin pixel its
 // decoded 32-bit value, its 24-bit copy, the 24-bit temporary of the quarter turn and the
-// decoder's working memory (12 bytes in all); per face pixel the composed face (32 bits), the
-// background surface (24 bits) and the preview's encoded file (24 bits); the input files, and
-// room for the small things. The limits keep each of those bounded.
+// decoder's working memory (12 bytes in all); per face pixel the composed face (32 bits) and the
+// simulated desktop's presented copy of it (32 bits), the background surface (24 bits) and the
+// preview's encoded file (24 bits); the input files, and room for the small things (the audio
+// component's buffers among them). The limits keep each of those bounded.
 constexpr std::uint64_t kBytesPerSkinPixel = 12;
-constexpr std::uint64_t kBytesPerFacePixel = 10;
+constexpr std::uint64_t kBytesPerFacePixel = 14;
 constexpr std::uint64_t kSmallThings = std::uint64_t{16} << 20;
 
 std::uint64_t Pixels(int width, int height) {
@@ -66,34 +65,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ResetHeapPeak();
   std::uint64_t heapBound = 0;
-  {
-    quenbrel::DesignedWindow preview;
-    try {
-      preview.CreateAndShow(folder);
-    } catch (const quenbrel::Exception& error) {
-      if (quenbrel::ErrorReportText(error).empty()) PropertyBroken("an empty error report");
-      return 0;
-    }
-    preview.FirstTick(VolumeOf(input), kScreen);
-    const quenbrel::Framebuffer face = preview.Face();
-    const quenbrel::Rect window = preview.window.BoundsRect();
-    const int expectedWidth = window.width > 0 ? window.width : 0;
-    const int expectedHeight = window.height > 0 ? window.height : 0;
-    if (face.width != expectedWidth || face.height != expectedHeight) {
-      PropertyBroken("the face is not the window's size");
-    }
-    heapBound =
-        kBytesPerSkinPixel *
-            (Pixels(preview.skins.BackBitmap.Width(), preview.skins.BackBitmap.Height()) +
-             Pixels(preview.skins.SliderBitmap.Width(), preview.skins.SliderBitmap.Height())) +
-        kBytesPerFacePixel * Pixels(face.width, face.height) + 4 * std::uint64_t{size} +
-        kSmallThings;
-    if (LimitPropertiesOn() &&
-        (face.width > limits::kMaxFaceSide || face.height > limits::kMaxFaceSide ||
-         face.pixels.size() > limits::kMaxFacePixels)) {
-      PropertyBroken("a face of " + std::to_string(face.width) + "x" + std::to_string(face.height) +
-                     " was composed, beyond the limits");
-    }
+  const std::string reported =
+      quenbrel::RunToFirstTick({folder, VolumeOf(input), kScreen}, [&](quenbrel::TForm1& form) {
+        const quenbrel::Framebuffer face = form.ComposeFace();
+        const quenbrel::Rect window = form.BoundsRect();
+        const int expectedWidth = window.width > 0 ? window.width : 0;
+        const int expectedHeight = window.height > 0 ? window.height : 0;
+        if (face.width != expectedWidth || face.height != expectedHeight) {
+          PropertyBroken("the face is not the window's size");
+        }
+        const quenbrel::SkinBitmaps& skins = form.Skins();
+        heapBound =
+            kBytesPerSkinPixel * (Pixels(skins.BackBitmap.Width(), skins.BackBitmap.Height()) +
+                                  Pixels(skins.SliderBitmap.Width(), skins.SliderBitmap.Height())) +
+            kBytesPerFacePixel * Pixels(face.width, face.height) + 4 * std::uint64_t{size} +
+            kSmallThings;
+        if (LimitPropertiesOn() &&
+            (face.width > limits::kMaxFaceSide || face.height > limits::kMaxFaceSide ||
+             face.pixels.size() > limits::kMaxFacePixels)) {
+          PropertyBroken("a face of " + std::to_string(face.width) + "x" +
+                         std::to_string(face.height) + " was composed, beyond the limits");
+        }
+      });
+  if (heapBound == 0) {
+    if (reported.empty()) PropertyBroken("neither a first tick nor an error report");
+    return 0;
   }
   if (LimitPropertiesOn() && HeapPeakKnown() && HeapPeakBytes() > heapBound) {
     PropertyBroken("the heap held " + std::to_string(HeapPeakBytes()) + " bytes, more than the " +

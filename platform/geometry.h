@@ -5,6 +5,12 @@
 
 namespace quenbrel {
 
+// A 64-bit value truncated to signed 32 bits, two's complement: where pixel arithmetic is meant
+// to wrap, it is computed in 64 bits and brought back through this one conversion.
+constexpr std::int32_t WrapTo32(std::int64_t value) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+}
+
 struct Point {
   std::int32_t x = 0;
   std::int32_t y = 0;

@@ -107,10 +107,8 @@ Point SimDesktop::ClientOrigin(HWND window) {
   Point origin;
   // Borderless windows: the client origin is the window's own top left corner.
   for (const Window* w = Get(window); w != nullptr; w = Get(w->parent)) {
-    origin.x = static_cast<std::int32_t>(static_cast<std::uint32_t>(origin.x) +
-                                         static_cast<std::uint32_t>(w->bounds.left));
-    origin.y = static_cast<std::int32_t>(static_cast<std::uint32_t>(origin.y) +
-                                         static_cast<std::uint32_t>(w->bounds.top));
+    origin.x = WrapTo32(std::int64_t{origin.x} + w->bounds.left);
+    origin.y = WrapTo32(std::int64_t{origin.y} + w->bounds.top);
     if (w->parent == nullptr) break;
   }
   return origin;

@@ -9,9 +9,7 @@ namespace {
 // Requests whose events never come (a manager that refuses them) are not kept for ever.
 constexpr std::size_t kRequestsKept = 64;
 
-std::int32_t Difference(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
+std::int32_t Difference(std::int32_t a, std::int32_t b) { return WrapTo32(std::int64_t{a} - b); }
 
 }  // namespace
 

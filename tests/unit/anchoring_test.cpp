@@ -19,39 +19,39 @@ TEST(ComputeAnchoredBounds, ConvertsByCode) {
     std::int32_t x, y, w, h;
     Size screen;
     std::int32_t code;
-    AnchoredBounds expected;  // left, top, height, width
+    Rect expected;
   };
   const std::vector<Case> cases = {
-      {40, 40, 100, 14, kScreen, 0, {40, 40, 14, 100}},
-      {40, 40, 100, 14, kScreen, 3, {40, 40, 14, 100}},
-      {40, 40, 100, 14, kScreen, 4, {884, 40, 14, 100}},    // from the right edge
-      {884, 40, 100, 14, kScreen, 4, {40, 40, 14, 100}},    // and back
-      {40, 30, 100, 14, kScreen, 12, {884, 724, 14, 100}},  // right and bottom
-      {40, 30, 100, 14, kScreen, 9, {40, 724, 14, 100}},    // left and bottom
-      {40, 30, 115, 14, kScreen, 5, {454, 30, 14, 115}},    // 454.5 -> 454
-      {999, 30, 115, 14, kScreen, 5, {454, 30, 14, 115}},   // centring ignores x
-      {40, 30, 113, 14, kScreen, 5, {456, 30, 14, 113}},    // 455.5 -> 456
-      {40, 30, 101, 14, {100, 768}, 5, {0, 30, 14, 101}},   // -1/2 -> 0
-      {40, 30, 103, 14, {100, 768}, 5, {-2, 30, 14, 103}},  // -3/2 -> -2
-      {40, 30, 100, 15, kScreen, 10, {40, 376, 15, 100}},   // 376.5 -> 376
-      {40, 30, 100, 14, kScreen, 13, {462, 724, 14, 100}},  // centred, bottom
-      {40, 30, 100, 14, kScreen, 14, {884, 377, 14, 100}},  // right, centred
-      {40, 30, 115, 13, kScreen, 15, {454, 378, 13, 115}},  // 377.5 -> 378
-      {40, 40, 100, 14, kScreen, 16, {0, 40, 14, 1024}},    // full width
-      {40, 30, 100, 14, kScreen, 28, {0, 724, 14, 1024}},   // full width, bottom
-      {40, 40, 100, 14, kScreen, 32, {40, 0, 768, 100}},    // full height
-      {40, 40, 100, 14, kScreen, 36, {884, 0, 768, 100}},   // full height, right
-      {40, 40, 100, 14, kScreen, 48, {0, 0, 768, 1024}},    // full screen
-      {40, 40, 100, 14, kScreen, 100, {0, 0, 768, 1024}},
-      {40, 40, 100, 14, kScreen, -1, {40, 40, 14, 100}},  // no rule at all
-      {40, 40, 100, 14, kScreen, kMin, {40, 40, 14, 100}},
+      {40, 40, 100, 14, kScreen, 0, {40, 40, 100, 14}},
+      {40, 40, 100, 14, kScreen, 3, {40, 40, 100, 14}},
+      {40, 40, 100, 14, kScreen, 4, {884, 40, 100, 14}},    // from the right edge
+      {884, 40, 100, 14, kScreen, 4, {40, 40, 100, 14}},    // and back
+      {40, 30, 100, 14, kScreen, 12, {884, 724, 100, 14}},  // right and bottom
+      {40, 30, 100, 14, kScreen, 9, {40, 724, 100, 14}},    // left and bottom
+      {40, 30, 115, 14, kScreen, 5, {454, 30, 115, 14}},    // 454.5 -> 454
+      {999, 30, 115, 14, kScreen, 5, {454, 30, 115, 14}},   // centring ignores x
+      {40, 30, 113, 14, kScreen, 5, {456, 30, 113, 14}},    // 455.5 -> 456
+      {40, 30, 101, 14, {100, 768}, 5, {0, 30, 101, 14}},   // -1/2 -> 0
+      {40, 30, 103, 14, {100, 768}, 5, {-2, 30, 103, 14}},  // -3/2 -> -2
+      {40, 30, 100, 15, kScreen, 10, {40, 376, 100, 15}},   // 376.5 -> 376
+      {40, 30, 100, 14, kScreen, 13, {462, 724, 100, 14}},  // centred, bottom
+      {40, 30, 100, 14, kScreen, 14, {884, 377, 100, 14}},  // right, centred
+      {40, 30, 115, 13, kScreen, 15, {454, 378, 115, 13}},  // 377.5 -> 378
+      {40, 40, 100, 14, kScreen, 16, {0, 40, 1024, 14}},    // full width
+      {40, 30, 100, 14, kScreen, 28, {0, 724, 1024, 14}},   // full width, bottom
+      {40, 40, 100, 14, kScreen, 32, {40, 0, 100, 768}},    // full height
+      {40, 40, 100, 14, kScreen, 36, {884, 0, 100, 768}},   // full height, right
+      {40, 40, 100, 14, kScreen, 48, {0, 0, 1024, 768}},    // full screen
+      {40, 40, 100, 14, kScreen, 100, {0, 0, 1024, 768}},
+      {40, 40, 100, 14, kScreen, -1, {40, 40, 100, 14}},  // no rule at all
+      {40, 40, 100, 14, kScreen, kMin, {40, 40, 100, 14}},
       // Differences beyond 32 bits wrap: 924 - INT32_MIN is INT32_MIN + 924, and back.
-      {kMin, 40, 100, 14, kScreen, 4, {kMin + 924, 40, 14, 100}},
-      {kMin + 924, 40, 100, 14, kScreen, 4, {kMin, 40, 14, 100}},
+      {kMin, 40, 100, 14, kScreen, 4, {kMin + 924, 40, 100, 14}},
+      {kMin + 924, 40, 100, 14, kScreen, 4, {kMin, 40, 100, 14}},
       // Intermediates beyond 32 bits, results within.
-      {kMax, kMin, kMin, kMax, kScreen, 12, {1025, 769, kMax, kMin}},
+      {kMax, kMin, kMin, kMax, kScreen, 12, {1025, 769, kMin, kMax}},
       // (INT32_MAX - INT32_MIN) / 2 = 2^31 - 1/2 goes to the even 2^31, which wraps.
-      {0, 0, kMin, 14, {kMax, 768}, 5, {kMin, 0, 14, kMin}},
+      {0, 0, kMin, 14, {kMax, 768}, 5, {kMin, 0, kMin, 14}},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -77,12 +77,12 @@ TEST(ComputeAnchoredBounds, SaveOfAPlacementPlacesTheSame) {
     for (std::int32_t x : offsets) {
       for (std::int32_t y : offsets) {
         for (Size window : windows) {
-          const AnchoredBounds placed =
+          const Rect placed =
               ComputeAnchoredBounds(x, y, window.width, window.height, kScreen, code);
-          const AnchoredBounds saved = ComputeAnchoredBounds(placed.left, placed.top, placed.width,
-                                                             placed.height, kScreen, code);
-          const AnchoredBounds placedAgain = ComputeAnchoredBounds(
-              saved.left, saved.top, window.width, window.height, kScreen, code);
+          const Rect saved = ComputeAnchoredBounds(placed.left, placed.top, placed.width,
+                                                   placed.height, kScreen, code);
+          const Rect placedAgain = ComputeAnchoredBounds(saved.left, saved.top, window.width,
+                                                         window.height, kScreen, code);
           EXPECT_EQ(placedAgain, placed) << "code " << code << " x " << x << " y " << y;
           if (edgeMeasured) {
             EXPECT_EQ(saved.left, x) << "code " << code << " x " << x;
@@ -91,6 +91,28 @@ TEST(ComputeAnchoredBounds, SaveOfAPlacementPlacesTheSame) {
         }
       }
     }
+  }
+}
+
+TEST(OffsetsForWindowPlace, ConvertsThePlaceByTheAnchoring) {
+  struct Case {
+    std::int32_t alignf;
+    Rect window;
+    Point offsets;
+  };
+  const std::vector<Case> cases = {
+      {0, {40, 40, 100, 14}, {40, 40}},
+      {4, {884, 40, 100, 14}, {40, 40}},      // measured from the right edge
+      {12, {884, 724, 100, 14}, {40, 30}},    // right and bottom
+      {5, {454, 40, 115, 14}, {454, 40}},     // centred: the centred place, whatever the window's
+      {5, {10, 40, 115, 14}, {454, 40}},      //   left
+      {16, {0, 40, 1024, 14}, {0, 40}},       // full width
+      {48, {0, 0, 1024, 768}, {0, 0}},        // the whole screen
+      {-1, {884, 724, 100, 14}, {884, 724}},  // no conversion
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OffsetsForWindowPlace(c.alignf, c.window, kScreen), c.offsets)
+        << "alignf " << c.alignf << " left " << c.window.left;
   }
 }
 

@@ -16,13 +16,13 @@
 #include "app/skins.h"
 #include "app/slider_drawing.h"
 #include "app/slider_geometry.h"
-#include "app/slider_preview.h"
 #include "framework/application.h"
 #include "framework/bitmap.h"
 #include "framework/bmp_encoder.h"
 #include "framework/face.h"
 #include "framework/file_replace.h"
 #include "framework/image.h"
+#include "tools/preview/form_preview.h"
 #include "tools/sim/sim_session.h"
 
 namespace quenbrel::sim {
@@ -93,15 +93,13 @@ const Observation& After(const SessionRun& run, const std::string& step, int occ
   return none;
 }
 
-// What the core draws for a folder's settings and skins at a volume, composed without the form:
-// the designed window, its first show and its first tick.
+// What the preview draws for a folder's settings and skins at a volume: the form's first show and
+// its first tick, docked on a desktop of its own.
 Framebuffer CoreFace(const std::string& folder, std::uint16_t volume, Size screen,
                      Rect* windowOut = nullptr) {
-  DesignedWindow designed;
-  designed.CreateAndShow(folder);
-  designed.FirstTick(volume, screen);
-  if (windowOut != nullptr) *windowOut = designed.window.BoundsRect();
-  return designed.Face();
+  PreviewFace preview = RenderPreview({folder, volume, screen});
+  if (windowOut != nullptr) *windowOut = preview.window;
+  return preview.face;
 }
 
 constexpr char kHost[] = "host 0,0 1024x768\n";

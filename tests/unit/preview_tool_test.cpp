@@ -93,8 +93,8 @@ class PreviewTool : public ::testing::Test {
     window.img2.SetTransparent(true);
     LayOutSlider(view, volume);
     if (pressed) DrawKnob(view, true);
-    const AnchoredBounds place = ComputeAnchoredBounds(settings.xf, settings.yf, window.Width(),
-                                                       window.Height(), screen, settings.alignf);
+    const Rect place = ComputeAnchoredBounds(settings.xf, settings.yf, window.Width(),
+                                             window.Height(), screen, settings.alignf);
     window.SetBounds(place.left, place.top, place.width, place.height);
     return ComposeFace(window, clBtnFace);
   }
@@ -143,6 +143,22 @@ TEST_F(PreviewTool, ReportsADamagedSkinAsThePlugInWould) {
   EXPECT_EQ(run.err, "Bitmap image is not valid.\n");
   EXPECT_EQ(run.out, "");
   EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// The plug-in's form saves its place when it ends: the preview runs it on a copy, so the folder
+// shown keeps its settings file byte for byte and gets no file of its own.
+TEST_F(PreviewTool, LeavesTheFolderItShowsAsItWas) {
+  const std::string settings = "[plugin]\r\nalignf=4\r\nxf=7\r\n";
+  std::filesystem::create_directory(folder_.File("shown"));
+  folder_.Write("shown/" + std::string(kSettingsFileName), settings);
+  const ToolRun run =
+      Preview("--dir " + Quoted(folder_.File("shown")) + " " + Quoted(folder_.File("out.bmp")));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadText(folder_.File("shown/" + std::string(kSettingsFileName))), settings);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.File("shown")))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{kSettingsFileName});
 }
 
 TEST_F(PreviewTool, RefusesBadArguments) {

@@ -21,8 +21,6 @@ namespace {
 using testing::DesignedWindow;
 using testing::TempFolder;
 
-constexpr Size kScreen{1024, 768};
-
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -103,28 +101,6 @@ TEST(LoadSettings, WithoutAReportADamagedSkinPropagates) {
   Loaded loaded;
   EXPECT_THROW(LoadSettings(folder.Path(), loaded.settings, loaded.skins, loaded.window),
                EInvalidGraphic);
-}
-
-TEST(OffsetsForWindowPlace, ConvertsThePlaceByTheAnchoring) {
-  struct Case {
-    std::int32_t alignf;
-    Rect window;
-    Point offsets;
-  };
-  const std::vector<Case> cases = {
-      {0, {40, 40, 100, 14}, {40, 40}},
-      {4, {884, 40, 100, 14}, {40, 40}},      // measured from the right edge
-      {12, {884, 724, 100, 14}, {40, 30}},    // right and bottom
-      {5, {454, 40, 115, 14}, {454, 40}},     // centred: the centred place, whatever the window's
-      {5, {10, 40, 115, 14}, {454, 40}},      //   left
-      {16, {0, 40, 1024, 14}, {0, 40}},       // full width
-      {48, {0, 0, 1024, 768}, {0, 0}},        // the whole screen
-      {-1, {884, 724, 100, 14}, {884, 724}},  // no conversion
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(OffsetsForWindowPlace(c.alignf, c.window, kScreen), c.offsets)
-        << "alignf " << c.alignf << " left " << c.window.left;
-  }
 }
 
 TEST(SaveSettings, CreatesTheFileWithOnlyXfAndYf) {

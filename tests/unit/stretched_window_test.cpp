@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/plugin_window.h"
-#include "app/slider_preview.h"
 #include "platform/framebuffer.h"
 #include "tests/unit/skin_fixtures.h"
+#include "tools/preview/form_preview.h"
 #include "tools/sim/sim_session.h"
 
 namespace quenbrel::sim {
@@ -70,11 +70,9 @@ TEST_P(StretchedFace, BeyondTheSkinTheProgramShowsTheFormColourAsThePreviewDoes)
       RunScript("host 0,0 1024x768\n" + settings + "mixer 32768 32768\nwait 1000\n", folder);
   const Step& laidOut = After(steps, "wait 1000");
 
-  DesignedWindow preview;
-  preview.CreateAndShow(folder.Path());
-  preview.FirstTick(32768, kScreen);
-  const Framebuffer expected = preview.Face();
-  EXPECT_EQ(laidOut.seen.window, preview.window.BoundsRect());
+  const PreviewFace preview = RenderPreview({folder.Path(), 32768, kScreen});
+  const Framebuffer& expected = preview.face;
+  EXPECT_EQ(laidOut.seen.window, preview.window);
   ASSERT_EQ(laidOut.face.width, expected.width);
   ASSERT_EQ(laidOut.face.height, expected.height);
   // The built-in skin is at most 100 wide and 100 high; the far corner is the form's colour.

@@ -1,8 +1,8 @@
 // quenbrel-preview: shows what the plug-in's window looks like for a folder's settings and skins,
-// without a desktop. It loads them exactly as the plug-in does at creation, prepares the knob as
-// at first show, lays the slider out as the first timer tick does for the volume given, applies
-// the screen anchoring, and writes the window's composed face as a 24-bit bitmap file. It prints
-// the anchored window bounds and the knob's bounds (in the window's client coordinates).
+// without a desktop. It runs the plug-in's form on the simulated desktop up to its first timer
+// tick for the volume given (form_preview.h), and writes the window's composed face as a 24-bit
+// bitmap file. It prints the anchored window bounds and the knob's bounds (in the window's
+// client coordinates).
 //
 //   quenbrel-preview [--dir DIR] [--volume V] [--pressed] [--screen WxH] OUT.bmp
 #include <charconv>
@@ -15,12 +15,10 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/slider_drawing.h"
-#include "app/slider_preview.h"
 #include "framework/app_path.h"
 #include "framework/binary_output.h"
 #include "framework/bmp_encoder.h"
-#include "framework/error_report.h"
+#include "tools/preview/form_preview.h"
 
 namespace quenbrel {
 namespace {
@@ -111,25 +109,28 @@ std::string FolderWithSeparator(std::string folder) {
 }
 
 int Run(const Options& options) {
-  DesignedWindow preview;
+  PreviewFace preview;
   try {
-    preview.CreateAndShow(options.dir ? FolderWithSeparator(*options.dir) : SettingsFolder());
-  } catch (const std::exception& error) {
+    preview = RenderPreview({options.dir ? FolderWithSeparator(*options.dir) : SettingsFolder(),
+                             options.volume, options.screen},
+                            options.pressed);
+  } catch (const PreviewReported& reported) {
     // As the plug-in's error report shows it.
-    std::fprintf(stderr, "%s\n", ErrorReportText(error).c_str());
+    std::fprintf(stderr, "%s\n", reported.what());
     return kFailed;
-  }
-  preview.FirstTick(options.volume, options.screen);
-  if (options.pressed) DrawKnob(preview.View(), true);
-
-  try {
-    SaveBmpFile(options.out, preview.Face());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "quenbrel-preview: %s\n", error.what());
     return kFailed;
   }
-  const Rect window = preview.window.BoundsRect();
-  const Rect knob = preview.img2.BoundsRect();
+
+  try {
+    SaveBmpFile(options.out, preview.face);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "quenbrel-preview: %s\n", error.what());
+    return kFailed;
+  }
+  const Rect& window = preview.window;
+  const Rect& knob = preview.knob;
   std::printf("window %d %d %d %d knob %d %d %d %d\n", window.left, window.top, window.width,
               window.height, knob.left, knob.top, knob.width, knob.height);
   return 0;

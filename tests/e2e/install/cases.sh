@@ -11,8 +11,8 @@
 # otherwise the folder is made read-only): its settings are read from and saved to
 # $HOME/.config/quenbrel/, which is made at the first save, and nothing is written beside it.
 
-# shellcheck source=../program/lib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../program/lib.sh"
+# shellcheck source=../lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 INSTALL_BIN=""     # the folder of the installed programs
 RUN_AS=()          # the command prefix that runs a program as the test's user
@@ -175,8 +175,4 @@ case_deb() {
   _install_check_settings_folder
 }
 
-if [ $# -ne 1 ] || ! declare -F "case_$1" >/dev/null; then
-  echo "usage: $0 prefix|deb" >&2
-  exit 2
-fi
-"case_$1"
+e2e_main "$@"

@@ -10,8 +10,8 @@
 # the mixer's change notification can do: a tick-only slider shows it one interval after the
 # release at the earliest.
 
-# shellcheck source=../program/lib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../program/lib.sh"
+# shellcheck source=../lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 # The timer's interval, and the part of it after a release in which the face must show: a
 # tick-only slider would show the change only after the whole interval.
@@ -96,8 +96,4 @@ case_server_comes_later() {
   e2e_wait_sink_volume 3 "$(e2e_sink_for_offset 20)"
 }
 
-if [ $# -ne 1 ] || ! declare -F "case_$1" >/dev/null; then
-  echo "usage: $0 CASE   (CASE: $(declare -F | awk '/ case_/ {sub("case_", "", $3); printf "%s ", $3}'))" >&2
-  exit 2
-fi
-"case_$1"
+e2e_main "$@"

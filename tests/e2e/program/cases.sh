@@ -9,8 +9,8 @@
 # the default settings the window is 100x14, the knob 5x11 at top 2, and the track rectangle
 # x 2..96, y 2..13 (vertically 14x100, knob top 95 - offset).
 
-# shellcheck source=lib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+# shellcheck source=../lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 # Timer ticks come once a second; a change shows by the next one, with room for a loaded machine.
 TICK_WAIT=2.5
@@ -275,8 +275,4 @@ case_move_sigterm() {
     e2e_fail "saved xf,yf $(e2e_ini_value xf),$(e2e_ini_value yf), not 190,140"
 }
 
-if [ $# -ne 1 ] || ! declare -F "case_$1" >/dev/null; then
-  echo "usage: $0 CASE   (CASE: $(declare -F | awk '/ case_/ {sub("case_", "", $3); printf "%s ", $3}'))" >&2
-  exit 2
-fi
-"case_$1"
+e2e_main "$@"

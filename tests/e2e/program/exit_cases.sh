@@ -11,8 +11,8 @@
 # The settings files start with hexadecimal offsets ($28 and 0x28, both 40): a save writes them
 # back as decimal text, so the file tells whether the save was done.
 
-# shellcheck source=lib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+# shellcheck source=../lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 OLD_INI=$'; the slider\'s settings\n[plugin]\nxf=$28\nyf=0x28\n[other]\nkey=kept\n'
 NEW_INI=$'; the slider\'s settings\n[plugin]\nxf=40\nyf=40\n[other]\nkey=kept\n'
@@ -237,8 +237,4 @@ case_sigkill_during_save() {
 
 _slider_window_exists() { [ -n "$(e2e_slider_window)" ]; }
 
-if [ $# -ne 1 ] || ! declare -F "case_$1" >/dev/null; then
-  echo "usage: $0 CASE   (CASE: $(declare -F | awk '/ case_/ {sub("case_", "", $3); printf "%s ", $3}'))" >&2
-  exit 2
-fi
-"case_$1"
+e2e_main "$@"

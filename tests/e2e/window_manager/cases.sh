@@ -8,8 +8,8 @@
 # xprop and wmctrl), the moves the manager makes, and the mouse wheel (read back with pactl).
 # With the built-in skin and the default settings the window is 100x14 at 40,40.
 
-# shellcheck source=../program/lib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../program/lib.sh"
+# shellcheck source=../lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 TICK_WAIT=2.5
 WM_PID=""
@@ -164,8 +164,4 @@ case_wheel() {
   e2e_wait_face 3 "$SLIDER_WINDOW" 65535
 }
 
-if [ $# -ne 1 ] || ! declare -F "case_$1" >/dev/null; then
-  echo "usage: $0 CASE   (CASE: $(declare -F | awk '/ case_/ {sub("case_", "", $3); printf "%s ", $3}'))" >&2
-  exit 2
-fi
-"case_$1"
+e2e_main "$@"

@@ -3,11 +3,17 @@
 # driver. Each case copies the programs into a folder of its own and ends what it started.
 #
 #   cases.sh CASE     CASE: no_host | docked | moved | preview
+#   cases.sh --list   the cases, one a line, read from the labels of the case statement below
+#                     (CMake registers a test for each)
 # Environment: QUENBREL_WINE_SH, QUENBREL_WINE_PREFIX, QUENBREL_BIN (the folder of the .exe files),
 # QUENBREL_NATIVE_PREVIEW (the Linux build's quenbrel-preview, for the preview case; skipped
 # with status 77 when it is not built).
 set -uo pipefail
 case_name=${1:?which case}
+if [ "$case_name" = --list ]; then
+  sed -n 's/^  \([a-z0-9_]*\))$/\1/p' "${BASH_SOURCE[0]}"
+  exit 0
+fi
 wine_sh=${QUENBREL_WINE_SH:?}
 prefix=${QUENBREL_WINE_PREFIX:?}
 bin=${QUENBREL_BIN:?}

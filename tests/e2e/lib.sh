@@ -9,15 +9,24 @@
 #
 # The programs come from the environment: QUENBREL, QUENBREL_DEMO_HOST, QUENBREL_PREVIEW,
 # QUENBREL_SEND_CLOSE (ctest sets them); E2E_KEEP=1 keeps the case's folder for a look.
+#
+# A group's script defines its cases as functions case_NAME and ends with `e2e_main "$@"`:
+# `script NAME` runs one case, `script --list` prints the names, one a line, from which
+# tests/e2e/CMakeLists.txt registers a test per case.
 
 set -euo pipefail
 
 E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-E2E_SCRIPT_LIB=${E2E_SCRIPT_LIB:-$E2E_LIB_DIR/../../../scripts/lib}
-# shellcheck source=../../../scripts/lib/x-server.sh
+E2E_SCRIPT_LIB=${E2E_SCRIPT_LIB:-$E2E_LIB_DIR/../../scripts/lib}
+# shellcheck source=../../scripts/lib/x-server.sh
 source "$E2E_SCRIPT_LIB/x-server.sh"
-# shellcheck source=../../../scripts/lib/pulse-server.sh
+# shellcheck source=../../scripts/lib/pulse-server.sh
 source "$E2E_SCRIPT_LIB/pulse-server.sh"
+# shellcheck source=../../scripts/lib/desktop-checks.sh
+source "$E2E_SCRIPT_LIB/desktop-checks.sh"
+# Every wait also keeps to the case's own deadline.
+# shellcheck disable=SC2034  # read by desktop_poll
+DESKTOP_POLL_EACH=_e2e_check_deadline
 
 E2E_SKIP=77  # ctest's SKIP_RETURN_CODE for these cases
 E2E_SCREEN=1024x768
@@ -97,17 +106,7 @@ _e2e_check_deadline() {
 _e2e_ns() { awk -v s="$1" 'BEGIN { printf "%.0f", s * 1e9 }'; }
 
 # e2e_poll SECONDS COMMAND...: polls COMMAND until it succeeds (status 0) or the time is up (1).
-e2e_poll() {
-  local limit=$1 end
-  shift
-  end=$(($(date +%s%N) + $(_e2e_ns "$limit")))
-  while :; do
-    if "$@"; then return 0; fi
-    (($(date +%s%N) < end)) || return 1
-    _e2e_check_deadline
-    sleep 0.1
-  done
-}
+e2e_poll() { desktop_poll "$@"; }
 
 # e2e_wait_until SECONDS WHAT COMMAND...: as e2e_poll, and fails naming WHAT.
 e2e_wait_until() {
@@ -206,20 +205,7 @@ _e2e_gone() { ! process_alive "$1"; }
 # --- Windows -----------------------------------------------------------------------------------
 
 # e2e_find_windows TITLE CLASS: the ids of every window (at any depth) with that title and class.
-e2e_find_windows() {
-  _e2e_bounded xwininfo -root -tree 2>/dev/null |
-    awk -v title="$1" -v class="$2" '{
-      # 0x400002 "TITLE": ("INSTANCE" "CLASS")  WxH+X+Y  +X+Y
-      line = $0; sub(/^ */, "", line)
-      id = line; sub(/ .*/, "", id)
-      rest = substr(line, length(id) + 2)
-      head = "\"" title "\": (\""
-      if (substr(rest, 1, length(head)) != head) next
-      rest = substr(rest, length(head) + 1); sub(/^[^"]*" /, "", rest)
-      tail = "\"" class "\")"
-      if (substr(rest, 1, length(tail)) == tail) print id
-    }'
-}
+e2e_find_windows() { desktop_find_windows "$@"; }
 
 # The slider's window: title "quenbrel", class "TForm1".
 e2e_slider_window() { e2e_find_windows quenbrel TForm1 | head -n 1; }
@@ -291,10 +277,11 @@ e2e_face_is() {
   local window=$1 volume=$2 pressed=${3:-} shot="$E2E_WORK/shot.png"
   [ -f "$E2E_WORK/preview-$volume${pressed:+-pressed}.bmp" ] || e2e_preview "$volume" $pressed
   PREVIEW_FILE="$E2E_WORK/preview-$volume${pressed:+-pressed}.bmp"
-  e2e_shot "$window" "$shot" || return 1
-  # compare prints the count of differing pixels; different sizes are an error.
-  E2E_DIFFERENCES=$(_e2e_bounded compare -metric AE "$shot" "$PREVIEW_FILE" null: 2>&1) || true
-  [ "$E2E_DIFFERENCES" = 0 ]
+  e2e_geometry "$window" || return 1
+  local status=0
+  desktop_window_shows "${GEOM_W}x${GEOM_H}+${GEOM_X}+${GEOM_Y}" "$PREVIEW_FILE" "$shot" || status=1
+  E2E_DIFFERENCES=$DESKTOP_DIFFERENCES
+  return "$status"
 }
 
 # e2e_wait_face SECONDS WINDOW VOLUME [--pressed]: the window comes to show that picture.
@@ -357,13 +344,7 @@ e2e_wait_sink_volume() {
 e2e_server_for_mixer() { echo $((($1 * 65536 + 32767) / 65535)); }
 
 # A mixer value for a raw server volume below 100 %: s * 65535 / 65536, a half to the even one.
-e2e_mixer_for_server() {
-  local scaled=$(($1 * 65535)) q r
-  q=$((scaled / 65536))
-  r=$((scaled % 65536))
-  if ((r > 32768 || (r == 32768 && q % 2 == 1))); then q=$((q + 1)); fi
-  echo "$q"
-}
+e2e_mixer_for_server() { desktop_mixer_for_server "$1"; }
 
 # e2e_volume_for_offset U [SX1 SX2]: (U - sx1) * 65535 / (sx2 - sx1), nearest, a half to even.
 e2e_volume_for_offset() {
@@ -386,4 +367,19 @@ e2e_sink_for_offset() {
 # e2e_ini_value KEY: the value of KEY in the slider's quenbrel.ini.
 e2e_ini_value() {
   sed -n -e "s/^$1=\(.*\)$/\1/p" "$SLIDER_DIR/quenbrel.ini" | tr -d '\r' | head -n 1
+}
+
+# Runs the case named by the one argument, or lists the cases with --list.
+e2e_main() {
+  local cases
+  cases=$(declare -F | awk '$3 ~ /^case_/ {sub("^case_", "", $3); print $3}')
+  if [ "${1:-}" = --list ] && [ $# -eq 1 ]; then
+    echo "$cases"
+    exit 0
+  fi
+  if [ $# -ne 1 ] || ! declare -F "case_$1" >/dev/null; then
+    echo "usage: $0 CASE|--list   (CASE: $(echo $cases))" >&2
+    exit 2
+  fi
+  "case_$1"
 }
