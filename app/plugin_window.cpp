@@ -92,20 +92,6 @@ SliderView TForm1::View() { return {settings_, skins_, *this, *img1, *img2}; }
 
 SliderMetrics TForm1::Metrics() const { return MetricsOf(settings_, skins_); }
 
-Point TForm1::ClientPointOf(Point screen) const {
-  const Point origin = ClientOrigin();
-  return {static_cast<std::int32_t>(static_cast<std::uint32_t>(screen.x) -
-                                    static_cast<std::uint32_t>(origin.x)),
-          static_cast<std::int32_t>(static_cast<std::uint32_t>(screen.y) -
-                                    static_cast<std::uint32_t>(origin.y))};
-}
-
-Point TForm1::CursorClientPos() const {
-  platform::Windowing* windowing = WindowSystem();
-  if (windowing == nullptr) return {};
-  return ClientPointOf(windowing->CursorPos());
-}
-
 void TForm1::FormCreate(TComponent&) {
   folder_ = executableFolder_();
   LoadSettings(folder_, settings_, skins_, *this, [](const std::exception& damaged) {
@@ -131,7 +117,9 @@ void TForm1::FormShow(TComponent&) {
     return;
   }
   HWND own = windowing->Find("TForm1", "quenbrel");
-  if (own != nullptr) windowing->SetParent(own, host);
+  // Refused (a host of higher privilege): the slider stands free with its taskbar entry, as
+  // without a host but with no box, since the host is there; the backend notes why.
+  if (own != nullptr && !windowing->SetParent(own, host)) return;
   if (Application != nullptr) windowing->Show(Application->Handle(), false);
 }
 
@@ -273,7 +261,7 @@ void TForm1::img1MouseDown(TComponent&, TMouseButton, TShiftState, std::int32_t,
 LRESULT TForm1::WMNCHitTest(Point screen) {
   LRESULT answer = DefaultHitTest(screen);
   if (answer != HTCLIENT) return answer;
-  const Point client = ClientPointOf(screen);
+  const Point client = ScreenToClient(screen);
   const SliderMetrics metrics = Metrics();
   const bool onKnob = img2->Visible() && img2->BoundsRect().Contains(client);
   // Presses on the track and on the knob reach the controls; the rest of the face moves the

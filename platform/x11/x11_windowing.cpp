@@ -87,7 +87,7 @@ class X11Windowing final : public Windowing {
   void SetBounds(HWND window, Rect bounds) override;
   void Show(HWND window, bool visible) override;
   HWND Find(std::string_view className, std::string_view title) override;
-  void SetParent(HWND child, HWND parent) override;
+  bool SetParent(HWND child, HWND parent) override;
   Point ClientOrigin(HWND window) override;
   void Present(HWND window, const Framebuffer& face) override;
   void PresentRect(HWND window, const Framebuffer& face, Rect changed) override;
@@ -359,21 +359,21 @@ HWND X11Windowing::Find(std::string_view className, std::string_view title) {
   return AddRecord(std::move(record));
 }
 
-void X11Windowing::SetParent(HWND child, HWND parent) {
+bool X11Windowing::SetParent(HWND child, HWND parent) {
   WindowRecord* record = Get(child);
   if (record == nullptr || record->foreign || record->kind != WindowKind::kTopLevel ||
       child == parent)
-    return;
+    return false;
   Window newParent = connection_->Root();
   if (parent != nullptr) {
     WindowRecord* parentRecord = Get(parent);
     if (parentRecord == nullptr || parentRecord->xid == 0)
-      return;  // a message-only window has no surface
+      return false;  // a message-only window has no surface
     newParent = parentRecord->xid;
   }
   record->parent = parent;
   record->pointerOrigin.reset();
-  if (OwnXWindow(child) == nullptr) return;
+  if (OwnXWindow(child) == nullptr) return true;  // the display is gone: the program ends
   Display* display = connection_->XDisplay();
   const XGeometry geometry = ToXGeometry(record->bounds);
   XReparentWindow(display, record->xid, newParent, geometry.x, geometry.y);
@@ -382,6 +382,7 @@ void X11Windowing::SetParent(HWND child, HWND parent) {
     ApplyTaskbarState(*record);
   }
   XFlush(display);
+  return true;
 }
 
 Point X11Windowing::ClientOrigin(HWND window) {
