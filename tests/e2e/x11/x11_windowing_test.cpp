@@ -639,6 +639,29 @@ TEST_F(X11WindowingTest, AnOpenMessageBoxHoldsOffPointerInputToTheProgramsWindow
       << "nothing reached the form under the box";
 }
 
+// The box keeps the release from the program, so the hold it interrupts ends when it opens.
+TEST_F(X11WindowingTest, AMessageBoxThatOpensMidDragReportsTheCaptureTakenAway) {
+  RequireXdotool();
+  const Rect bounds{0, 0, 120, 60};
+  const HWND form = CreateForm(bounds);
+  ShowWithFace(form, bounds, PatternFace(bounds.width, bounds.height, 9));
+  Xdotool("mousemove 30 20 mousedown 1");
+  ASSERT_TRUE(waiter_->WaitFor(kWait, [](const Message& m) { return m.message == WM_LBUTTONDOWN; }));
+  windowing_->SetCapture(form);
+  const int id = windowing_->OpenMessageBox("modal", "quenbrel", MessageBoxIcon::kNone);
+  std::optional<Message> lost =
+      waiter_->WaitFor(kWait, [](const Message& m) { return m.message == WM_CAPTURECHANGED; });
+  ASSERT_TRUE(lost.has_value());
+  EXPECT_EQ(lost->window, form);
+  Xdotool("mouseup 1");
+  ASSERT_TRUE(waiter_->PumpUntil(kWait, [&] {
+    ::Window box = inspector_->FindWindow(kMessageBoxClass);
+    return box != 0 && inspector_->Focus() == box;
+  }));
+  Xdotool("key Return");
+  EXPECT_TRUE(waiter_->PumpUntil(kWait, [&] { return !windowing_->MessageBoxOpen(id); }));
+}
+
 TEST_F(X11WindowingTest, AMessageBoxEndsWithTheLoopThatRunsIt) {
   const int id = windowing_->OpenMessageBox("closing", "quenbrel", MessageBoxIcon::kNone);
   ASSERT_TRUE(windowing_->MessageBoxOpen(id));
