@@ -1,13 +1,18 @@
 // The win32 backend's pointer and docking rules on the real user32 (run under Wine): a capture
-// taken away is reported and our own release is not, a docked window is a child that leaves the
-// host's activation alone and is a popup again when undocked, a refused docking is reported, and
-// other windows of the thread get their own messages.
+// taken away is reported and our own release is not, and a form's drag then ends as its release
+// would; the wheel sent to the focus window is heard only over the form; a docked window is a
+// child that leaves the host's activation alone and is a popup again when undocked, a refused
+// docking is reported, and other windows of the thread get their own messages.
 #define QUENBREL_CALLS_SYSTEM_DIRECTLY 1  // the tests act as the system and as other windows
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "framework/form.h"
+#include "framework/image.h"
+#include "framework/message_loop.h"
 #include "platform/win32/win32_windowing.h"
 
 namespace quenbrel::platform {
@@ -97,6 +102,70 @@ TEST_F(Win32Input, ACaptureTakenAwayIsReportedToTheFormAndOurOwnReleaseIsNot) {
   EXPECT_EQ(GetCapture(), nullptr);
   EXPECT_EQ(Numbers(TakenWithin(300), form),
             (std::vector<UINT>{WM_CANCELMODE, WM_CAPTURECHANGED}));
+}
+
+// A form with a control that a press holds, as the knob is.
+struct HeldForm : TForm {
+  HeldForm() {
+    image.SetParent(this);
+    image.SetBounds(0, 0, 100, 14);
+    image.OnMouseDown = [this](TComponent&, TMouseButton, TShiftState, std::int32_t,
+                               std::int32_t) { ++downs; };
+    image.OnMouseUp = [this](TComponent&, TMouseButton, TShiftState, std::int32_t, std::int32_t) {
+      ++ups;
+    };
+    OnMouseWheel = [this](TComponent&, TShiftState, std::int32_t, Point) { ++wheels; };
+  }
+  TImage image;
+  int downs = 0, ups = 0, wheels = 0;
+};
+
+struct Win32FormInput : Win32Input {
+  MessageLoop loop{*windowing};
+
+  // Runs the loop until the condition holds, for at most two seconds.
+  bool PumpUntil(const std::function<bool()>& condition) {
+    const ULONGLONG deadline = GetTickCount64() + 2000;
+    while (!condition()) {
+      if (GetTickCount64() >= deadline) return false;
+      loop.ProcessMessages();
+      Sleep(10);
+    }
+    return true;
+  }
+  static void Mouse(DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    SendInput(1, &input, sizeof input);
+  }
+};
+
+TEST_F(Win32FormInput, ADragWhoseCaptureAnotherWindowTakesEndsAsItsReleaseWould) {
+  HeldForm form;
+  form.SetBounds(200, 150, 100, 14);
+  form.Show();
+  SetCursorPos(250, 157);
+  Mouse(MOUSEEVENTF_LEFTDOWN);
+  ASSERT_TRUE(PumpUntil([&] { return form.downs == 1; }));
+  EXPECT_EQ(GetCapture(), form.Handle());
+  ForeignWindow other;
+  SetCapture(other.Handle());  // as Alt+Tab or a prompt does, with the button still down
+  EXPECT_TRUE(PumpUntil([&] { return form.ups == 1; }));
+  ReleaseCapture();
+  Mouse(MOUSEEVENTF_LEFTUP);
+}
+
+// Windows 7 and 8.1 send the wheel to the focus window, with the pointer's screen position.
+TEST_F(Win32FormInput, TheWheelIsHeardOnlyWithItsPointOverTheForm) {
+  HeldForm form;
+  form.SetBounds(200, 150, 100, 14);
+  form.Show();
+  PostMessageA(form.Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(900, 700));
+  PostMessageA(form.Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(250, 157));
+  PumpUntil([&] { return form.wheels > 0; });
+  loop.ProcessMessages();
+  EXPECT_EQ(form.wheels, 1);
 }
 
 TEST_F(Win32Input, OtherWindowsOfTheThreadGetTheirOwnMessages) {
