@@ -32,7 +32,7 @@ class SimDesktop : public Windowing {
     bool visible = false;
     bool destroyed = false;
     HWND parent = nullptr;
-    bool foreign = false;  // not the program's own, e.g. the host shell's
+    bool foreign = false;          // not the program's own, e.g. the host shell's
     bool refusesChildren = false;  // SetParent into it fails (a host of higher privilege)
     Framebuffer face;
     int presentCount = 0;

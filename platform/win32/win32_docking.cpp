@@ -11,11 +11,11 @@ constexpr LONG_PTR kPopupOrChild = WS_POPUP | WS_CHILD;
 // The system's text for an error code, without its line end.
 std::string SystemText(DWORD error) {
   char text[512] = {};
-  const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                     text, sizeof text, nullptr);
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, error, 0, text, sizeof text, nullptr);
   std::string result(text, length);
-  while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == ' '))
+  while (!result.empty() &&
+         (result.back() == '\n' || result.back() == '\r' || result.back() == ' '))
     result.pop_back();
   return result;
 }
@@ -36,8 +36,9 @@ bool DockWindow(HWND window, HWND parent, HWND owner) {
   const DWORD error = GetLastError();
   if (previous == nullptr && error != ERROR_SUCCESS) {
     SetWindowLongPtrA(window, GWL_STYLE, before);
-    const std::string note = "quenbrel: the window could not be docked into its host's window: " +
-                             SystemText(error) + " (error " + std::to_string(error) + ")\n";
+    const std::string note =
+        "quenbrel: the window could not be docked into its host's window: " + SystemText(error) +
+        " (error " + std::to_string(error) + ")\n";
     OutputDebugStringA(note.c_str());
     return false;
   }

@@ -71,11 +71,14 @@ TEST_F(FormTest, TheWheelsMessagesReachTheirEventsWithDeltaAndScreenPosition) {
 TEST_F(FormTest, TheWheelIsHeardOnlyWhereItTurnsOverTheWindow) {
   TForm form;
   std::vector<Point> heard;
-  form.OnMouseWheel = [&](TComponent&, TShiftState, std::int32_t, Point at) { heard.push_back(at); };
+  form.OnMouseWheel = [&](TComponent&, TShiftState, std::int32_t, Point at) {
+    heard.push_back(at);
+  };
   ShowAt(form, {40, 40, 100, 14});
   for (Point at : {Point{40, 40}, Point{139, 53}, Point{900, 700}, Point{140, 45}, Point{39, 45},
                    Point{60, 54}}) {
-    desktop.Post({form.Handle(), WM_MOUSEWHEEL, MakeWheelWParam(120, 0), MakePointLParam(at.x, at.y)});
+    desktop.Post(
+        {form.Handle(), WM_MOUSEWHEEL, MakeWheelWParam(120, 0), MakePointLParam(at.x, at.y)});
   }
   loop.ProcessMessages();
   EXPECT_EQ(heard, (std::vector<Point>{{40, 40}, {139, 53}}));
@@ -141,9 +144,13 @@ TEST_F(FormTest, AHoldWhoseReleaseCannotComeEndsAsItsReleaseWould) {
       {"capture taken", Button::kLeft, TMouseButton::mbLeft,
        [](platform::SimDesktop& d, HWND) { d.LoseCapture(); }},
       {"cancel mode", Button::kRight, TMouseButton::mbRight,
-       [](platform::SimDesktop& d, HWND w) { d.Post({w, WM_CANCELMODE, 0, 0}); }},
+       [](platform::SimDesktop& d, HWND w) {
+         d.Post({w, WM_CANCELMODE, 0, 0});
+       }},
       {"move with no button", Button::kMiddle, TMouseButton::mbMiddle,
-       [](platform::SimDesktop& d, HWND w) { d.Post({w, WM_MOUSEMOVE, 0, MakePointLParam(60, 7)}); }},
+       [](platform::SimDesktop& d, HWND w) {
+         d.Post({w, WM_MOUSEMOVE, 0, MakePointLParam(60, 7)});
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

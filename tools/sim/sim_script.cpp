@@ -78,8 +78,8 @@ Script ParseScript(std::string_view text, const std::string& baseFolder) {
       continue;
     }
     if (!script.steps.empty() && (verb == "screen" || verb == "host" || verb == "host-title" ||
-                                  verb == "host-refuses-children" ||
-                                  verb == "mixer" || verb == "skin" || verb == "unwritable-folder"))
+                                  verb == "host-refuses-children" || verb == "mixer" ||
+                                  verb == "skin" || verb == "unwritable-folder"))
       Fail(number, "'" + verb + "' belongs before the first step");
     if (verb == "screen") {
       need(1);

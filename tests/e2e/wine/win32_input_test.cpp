@@ -100,8 +100,7 @@ TEST_F(Win32Input, ACaptureTakenAwayIsReportedToTheFormAndOurOwnReleaseIsNot) {
   // The system cancels modes (a dialog comes up): reported, and the capture is given up.
   SendMessageA(form, WM_CANCELMODE, 0, 0);
   EXPECT_EQ(GetCapture(), nullptr);
-  EXPECT_EQ(Numbers(TakenWithin(300), form),
-            (std::vector<UINT>{WM_CANCELMODE, WM_CAPTURECHANGED}));
+  EXPECT_EQ(Numbers(TakenWithin(300), form), (std::vector<UINT>{WM_CANCELMODE, WM_CAPTURECHANGED}));
 }
 
 // A form with a control that a press holds, as the knob is.
@@ -109,8 +108,9 @@ struct HeldForm : TForm {
   HeldForm() {
     image.SetParent(this);
     image.SetBounds(0, 0, 100, 14);
-    image.OnMouseDown = [this](TComponent&, TMouseButton, TShiftState, std::int32_t,
-                               std::int32_t) { ++downs; };
+    image.OnMouseDown = [this](TComponent&, TMouseButton, TShiftState, std::int32_t, std::int32_t) {
+      ++downs;
+    };
     image.OnMouseUp = [this](TComponent&, TMouseButton, TShiftState, std::int32_t, std::int32_t) {
       ++ups;
     };

@@ -442,7 +442,8 @@ TEST_F(X11WindowingTest, AGrabEndedByTheServerIsReportedAndOurOwnReleaseIsNot) {
   auto isLoss = [](const Message& m) { return m.message == WM_CAPTURECHANGED; };
   auto dragOutside = [&] {
     Xdotool("mousemove 150 130 mousedown 1");
-    ASSERT_TRUE(waiter_->WaitFor(kWait, [](const Message& m) { return m.message == WM_LBUTTONDOWN; }));
+    ASSERT_TRUE(
+        waiter_->WaitFor(kWait, [](const Message& m) { return m.message == WM_LBUTTONDOWN; }));
     windowing_->SetCapture(form);
     Xdotool("mousemove 20 30");
     ASSERT_TRUE(waiter_->WaitFor(kWait, [](const Message& m) {
@@ -646,7 +647,8 @@ TEST_F(X11WindowingTest, AMessageBoxThatOpensMidDragReportsTheCaptureTakenAway) 
   const HWND form = CreateForm(bounds);
   ShowWithFace(form, bounds, PatternFace(bounds.width, bounds.height, 9));
   Xdotool("mousemove 30 20 mousedown 1");
-  ASSERT_TRUE(waiter_->WaitFor(kWait, [](const Message& m) { return m.message == WM_LBUTTONDOWN; }));
+  ASSERT_TRUE(
+      waiter_->WaitFor(kWait, [](const Message& m) { return m.message == WM_LBUTTONDOWN; }));
   windowing_->SetCapture(form);
   const int id = windowing_->OpenMessageBox("modal", "quenbrel", MessageBoxIcon::kNone);
   std::optional<Message> lost =
