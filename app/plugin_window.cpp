@@ -91,17 +91,6 @@ SliderView TForm1::View() { return {settings_, skins_, *this, *img1, *img2}; }
 
 SliderMetrics TForm1::Metrics() const { return MetricsOf(settings_, skins_); }
 
-Point TForm1::ClientPointOf(Point screen) const {
-  const Point origin = ClientOrigin();
-  return {WrapTo32(std::int64_t{screen.x} - origin.x), WrapTo32(std::int64_t{screen.y} - origin.y)};
-}
-
-Point TForm1::CursorClientPos() const {
-  platform::Windowing* windowing = WindowSystem();
-  if (windowing == nullptr) return {};
-  return ClientPointOf(windowing->CursorPos());
-}
-
 void TForm1::FormCreate(TComponent&) {
   folder_ = executableFolder_();
   LoadSettings(folder_, settings_, skins_, *this, [](const std::exception& damaged) {
@@ -127,7 +116,9 @@ void TForm1::FormShow(TComponent&) {
     return;
   }
   HWND own = windowing->Find("TForm1", "quenbrel");
-  if (own != nullptr) windowing->SetParent(own, host);
+  // Refused (a host of higher privilege): the slider stands free with its taskbar entry, as
+  // without a host but with no box, since the host is there; the backend notes why.
+  if (own != nullptr && !windowing->SetParent(own, host)) return;
   if (Application != nullptr) windowing->Show(Application->Handle(), false);
 }
 
@@ -283,7 +274,7 @@ void TForm1::img1MouseDown(TComponent&, TMouseButton, TShiftState, std::int32_t,
 LRESULT TForm1::WMNCHitTest(Point screen) {
   LRESULT answer = DefaultHitTest(screen);
   if (answer != HTCLIENT) return answer;
-  const Point client = ClientPointOf(screen);
+  const Point client = ScreenToClient(screen);
   const SliderMetrics metrics = Metrics();
   const bool onKnob = img2->Visible() && img2->BoundsRect().Contains(client);
   // Presses on the track and on the knob reach the controls; the rest of the face moves the

@@ -64,10 +64,6 @@ class TForm1 : public TForm {
  private:
   SliderView View();
   SliderMetrics Metrics() const;
-  // A screen position in client coordinates (less the client origin, wrapping as 32-bit values).
-  Point ClientPointOf(Point screen) const;
-  // The pointer's current position in client coordinates (GetCursorPos less the client origin).
-  Point CursorClientPos() const;
   // The place the pointer hit test gives: the window moves where the press is neither on the
   // track rectangle nor on the knob.
   LRESULT WMNCHitTest(Point screen);

@@ -127,6 +127,16 @@ Point TForm::ClientOrigin() const {
   return windowing->ClientOrigin(handle_);
 }
 
+Point TForm::ScreenToClient(Point screen) const {
+  const Point origin = ClientOrigin();
+  return {WrapTo32(std::int64_t{screen.x} - origin.x), WrapTo32(std::int64_t{screen.y} - origin.y)};
+}
+
+Point TForm::CursorClientPos() const {
+  platform::Windowing* windowing = WindowSystem();
+  return windowing != nullptr ? ScreenToClient(windowing->CursorPos()) : Point{};
+}
+
 void TForm::BoundsChanged() {
   RealignChildren();
   if (platform::Windowing* windowing = WindowSystem();
@@ -216,6 +226,10 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEMOVE:
       PointerMove(wParam, client);
       return 0;
+    case WM_CAPTURECHANGED:  // lParam: the window that took the capture
+    case WM_CANCELMODE:
+      EndHold(CursorClientPos());
+      return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
@@ -273,6 +287,7 @@ void TForm::PointerDown(UINT message, WPARAM keys, Point client) {
   if (target == nullptr) return;
   // Every button holds the pointer, so that its release reaches the control wherever it happens.
   pointerOwner_ = target;
+  heldButton_ = ButtonOf(message);
   windowing->SetCapture(handle_);
   if (auto* image = dynamic_cast<TImage*>(target); image != nullptr && image->OnMouseDown) {
     TMouseEvent handler = image->OnMouseDown;
@@ -284,6 +299,8 @@ void TForm::PointerDown(UINT message, WPARAM keys, Point client) {
 void TForm::PointerMove(WPARAM keys, Point client) {
   platform::Windowing* windowing = WindowSystem();
   if (windowing == nullptr) return;
+  // No button is down any more, yet no release came: the hold ends, and this is a plain move.
+  if ((keys & kAnyButton) == 0) EndHold(client);
   if (movingWindow_) {
     Point cursor = windowing->CursorPos();
     SetBounds(WrapTo32(std::int64_t{moveStartPosition_.x} + cursor.x - moveStartCursor_.x),
@@ -301,28 +318,48 @@ void TForm::PointerMove(WPARAM keys, Point client) {
 void TForm::PointerUp(UINT message, WPARAM keys, Point client) {
   const bool lastButton = (keys & kAnyButton) == 0;
   if (movingWindow_) {
-    if (lastButton) {
-      ReleasePointer();
-      MovedByUser();
-    }
+    if (lastButton) EndWindowMove();
     return;
   }
   TControl* target = pointerOwner_ != nullptr ? pointerOwner_ : ControlAt(client);
   if (lastButton) ReleasePointer();
+  CallMouseUp(target, ButtonOf(message), ShiftOf(keys), client);
+}
+
+void TForm::EndHold(Point client) {
+  if (movingWindow_) {
+    EndWindowMove();
+    return;
+  }
+  if (pointerOwner_ == nullptr) return;
+  TControl* target = pointerOwner_;
+  ReleasePointer();
+  CallMouseUp(target, heldButton_, TShiftState{}, client);
+}
+
+void TForm::EndWindowMove() {
+  ReleasePointer();
+  MovedByUser();
+}
+
+void TForm::CallMouseUp(TControl* target, TMouseButton button, TShiftState shift, Point client) {
   if (auto* image = dynamic_cast<TImage*>(target); image != nullptr && image->OnMouseUp) {
     TMouseEvent handler = image->OnMouseUp;
-    handler(*image, ButtonOf(message), ShiftOf(keys), client.x - image->Left(),
-            client.y - image->Top());
+    handler(*image, button, shift, client.x - image->Left(), client.y - image->Top());
   }
 }
 
 void TForm::Wheel(const TMouseWheelEvent& handler, WPARAM wParam, LPARAM lParam) {
   // A wheel turned while the window is carried along or going away changes nothing.
   if (!handler || movingWindow_ || destroying_) return;
+  const Point at{PointLParamX(lParam), PointLParamY(lParam)};
+  // Some systems send the wheel to the focus window wherever the pointer is: it is the window's
+  // only where it turns over the window.
+  if (DefaultHitTest(at) != HTCLIENT) return;
   const auto delta = static_cast<std::int16_t>(
       static_cast<std::uint16_t>((static_cast<std::uint64_t>(wParam) >> 16) & 0xFFFF));
   TMouseWheelEvent call = handler;  // the handler may reassign the event
-  call(*this, ShiftOf(wParam & 0xFFFF), delta, {PointLParamX(lParam), PointLParamY(lParam)});
+  call(*this, ShiftOf(wParam & 0xFFFF), delta, at);
 }
 
 void TForm::ReleasePointer() {

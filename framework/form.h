@@ -4,7 +4,9 @@
 // presented once, for what changed, when the message loop goes idle (or at once by PaintNow).
 // Pointer input to the window goes to the control under the pointer (or to the one that holds the
 // pointer while a button is down), after the window's hit test: where the hit test answers
-// HTCAPTION, a press moves the window instead.
+// HTCAPTION, a press moves the window instead. A hold whose release cannot come (the capture was
+// taken away, or a move shows no button down any more) ends as that release would. The wheel is
+// heard only where its point lies over the window.
 #pragma once
 
 #include <cstdint>
@@ -74,6 +76,10 @@ class TForm : public TControl {
   void InvalidateRect(Rect area) { MarkDirty(area); }
   // The screen position of the client area's top left corner.
   Point ClientOrigin() const;
+  // A screen position in client coordinates (less the client origin, wrapping as 32-bit values).
+  Point ScreenToClient(Point screen) const;
+  // The pointer's current position in client coordinates.
+  Point CursorClientPos() const;
 
   // Runs the form's creation event (the form resource is loaded by then); errors in it go to
   // the application's error report.
@@ -113,6 +119,11 @@ class TForm : public TControl {
   void PointerDown(UINT message, WPARAM keys, Point client);
   void PointerMove(WPARAM keys, Point client);
   void PointerUp(UINT message, WPARAM keys, Point client);
+  // The hold (a control's or a window move's) ends without its release: the capture went
+  // elsewhere, or the button came up where the window could not see it.
+  void EndHold(Point client);
+  void EndWindowMove();
+  void CallMouseUp(TControl* target, TMouseButton button, TShiftState shift, Point client);
   void Wheel(const TMouseWheelEvent& handler, WPARAM wParam, LPARAM lParam);
   void ReleasePointer();
 
@@ -135,6 +146,7 @@ class TForm : public TControl {
   // Pointer state: the control that holds the pointer while a button is down, or the window
   // move in progress after a press where the hit test said HTCAPTION.
   TControl* pointerOwner_ = nullptr;
+  TMouseButton heldButton_ = TMouseButton::mbLeft;  // the button of the press that holds it
   bool movingWindow_ = false;
   Point moveStartCursor_;
   Point moveStartPosition_;

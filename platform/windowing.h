@@ -57,8 +57,10 @@ class Windowing {
   // The first top-level window with this class name and title (title compared without regard to
   // letter case, class name exactly), visible or not; nullptr when there is none.
   virtual HWND Find(std::string_view className, std::string_view title) = 0;
-  // Makes child a child window of parent; its bounds are then in the parent's client coordinates.
-  virtual void SetParent(HWND child, HWND parent) = 0;
+  // Makes child a child window of parent (or, with nullptr, a top-level window again); its bounds
+  // are then in the parent's client coordinates. False when the window system refused, which
+  // leaves the window where it was; the backend reports why where the system keeps such notes.
+  virtual bool SetParent(HWND child, HWND parent) = 0;
   // Screen position of the window's client origin.
   virtual Point ClientOrigin(HWND window) = 0;
   // Puts the window's composed face on the screen.
@@ -70,7 +72,9 @@ class Windowing {
     Present(window, face);
   }
 
-  // Pointer. While captured, every move and button event goes to the capturing window.
+  // Pointer. While captured, every move and button event goes to the capturing window. When the
+  // system takes the capture away without a release (another window comes to the front, the
+  // grab is broken), the capturing window gets WM_CAPTURECHANGED; not for ReleaseCapture.
   virtual Point CursorPos() = 0;
   virtual void SetCapture(HWND window) = 0;
   virtual void ReleaseCapture() = 0;

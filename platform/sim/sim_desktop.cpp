@@ -97,10 +97,24 @@ HWND SimDesktop::Find(std::string_view className, std::string_view title) {
   return nullptr;
 }
 
-void SimDesktop::SetParent(HWND child, HWND parent) {
+bool SimDesktop::SetParent(HWND child, HWND parent) {
   Window* c = Get(child);
-  if (c == nullptr || (parent != nullptr && Get(parent) == nullptr) || child == parent) return;
+  const Window* p = Get(parent);
+  if (c == nullptr || (parent != nullptr && (p == nullptr || p->refusesChildren)) ||
+      child == parent)
+    return false;
   c->parent = parent;
+  return true;
+}
+
+void SimDesktop::RefuseChildren(HWND window) {
+  if (Window* w = Get(window)) w->refusesChildren = true;
+}
+
+void SimDesktop::LoseCapture() {
+  if (capture_ == nullptr) return;
+  Post({capture_, WM_CAPTURECHANGED, 0, 0});
+  capture_ = nullptr;
 }
 
 Point SimDesktop::ClientOrigin(HWND window) {

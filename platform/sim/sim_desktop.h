@@ -32,7 +32,8 @@ class SimDesktop : public Windowing {
     bool visible = false;
     bool destroyed = false;
     HWND parent = nullptr;
-    bool foreign = false;  // not the program's own, e.g. the host shell's
+    bool foreign = false;          // not the program's own, e.g. the host shell's
+    bool refusesChildren = false;  // SetParent into it fails (a host of higher privilege)
     Framebuffer face;
     int presentCount = 0;
     Rect lastPresented;  // the part the last presentation changed (the whole face for Present)
@@ -57,7 +58,7 @@ class SimDesktop : public Windowing {
   void SetBounds(HWND window, Rect bounds) override;
   void Show(HWND window, bool visible) override;
   HWND Find(std::string_view className, std::string_view title) override;
-  void SetParent(HWND child, HWND parent) override;
+  bool SetParent(HWND child, HWND parent) override;
   Point ClientOrigin(HWND window) override;
   void Present(HWND window, const Framebuffer& face) override;
   void PresentRect(HWND window, const Framebuffer& face, Rect changed) override;
@@ -84,6 +85,12 @@ class SimDesktop : public Windowing {
   // its top-level windows is visible and not docked.
   bool TaskbarEntryVisible() const;
   HWND Capture() const { return capture_; }
+  // SetParent into this window fails from now on, as into an elevated program's window.
+  void RefuseChildren(HWND window);
+  // The system takes the capture away without a release (another window comes to the front in
+  // the middle of a drag): WM_CAPTURECHANGED to the window that held it. The buttons stay as
+  // they are.
+  void LoseCapture();
 
   // Pointer, in screen coordinates. Each posts what the window under the pointer (or the
   // capturing window) would receive.

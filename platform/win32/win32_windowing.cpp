@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/multimedia.h"
+#include "platform/win32/win32_docking.h"
 
 namespace quenbrel::platform {
 namespace {
@@ -32,6 +33,8 @@ bool IsForTheProgram(UINT message) {
     case WM_MOVE:
     case WM_QUERYENDSESSION:
     case WM_ENDSESSION:
+    case WM_CAPTURECHANGED:  // as reported by Handle: the capture taken away
+    case WM_CANCELMODE:
       return true;
     default:
       break;
@@ -147,10 +150,11 @@ class Win32Windowing : public Windowing {
     return FindWindowA(std::string(className).c_str(), std::string(title).c_str());
   }
 
-  void SetParent(HWND child, HWND parent) override {
+  bool SetParent(HWND child, HWND parent) override {
     ownChange_ = true;
-    ::SetParent(child, parent);
+    const bool docked = DockWindow(child, parent, application_);
     ownChange_ = false;
+    return docked;
   }
 
   Point ClientOrigin(HWND window) override {
@@ -173,7 +177,11 @@ class Win32Windowing : public Windowing {
     return {cursor.x, cursor.y};
   }
   void SetCapture(HWND window) override { ::SetCapture(window); }
-  void ReleaseCapture() override { ::ReleaseCapture(); }
+  void ReleaseCapture() override {
+    releasingCapture_ = true;
+    ::ReleaseCapture();
+    releasingCapture_ = false;
+  }
 
   Size ScreenSize() override {
     return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -241,8 +249,11 @@ class Win32Windowing : public Windowing {
   };
 
   // Whether a queued message goes to the framework; otherwise it gets the system's processing.
+  // Only the messages of our own windows and of the thread itself are the framework's: other
+  // windows of the thread (made by the system or a library) have procedures of their own.
   bool Take(const MSG& msg, Message& taken) {
-    if (IsForTheProgram(msg.message)) {
+    const bool ours = msg.hwnd == nullptr || windows_.count(msg.hwnd) != 0;
+    if (ours && IsForTheProgram(msg.message)) {
       // A box is modal: pointer input waits until it is answered, and is then dropped.
       if (IsPointerInput(msg.message) && AnyMessageBoxOpen()) return false;
       taken = {msg.hwnd, msg.message, msg.wParam, msg.lParam};
@@ -307,6 +318,20 @@ class Win32Windowing : public Windowing {
         // Sent by the system (Alt+F4, the task list): queued for the framework like a posted one.
         PostMessageA(window, WM_CLOSE, 0, 0);
         return 0;
+      case WM_CAPTURECHANGED:
+        // Taken away without our release (Alt+Tab, the Windows key, a prompt in the middle of a
+        // drag): reported to the framework, which ends the hold; lParam names the new holder.
+        if (!releasingCapture_ && windows_.count(reinterpret_cast<HWND>(lParam)) == 0)
+          PostMessageA(window, WM_CAPTURECHANGED, 0, lParam);
+        return 0;
+      case WM_CANCELMODE:
+        PostMessageA(window, WM_CANCELMODE, 0, 0);
+        return std::nullopt;  // the default processing gives up the capture
+      case WM_MOUSEACTIVATE:
+        // Docked, the slider is part of the host's surface: a press leaves activation and focus
+        // where they were.
+        if (IsDocked(window)) return MA_NOACTIVATE;
+        return std::nullopt;
       case WM_QUERYENDSESSION:
         // The program's windows hear the query at once (the audio component frees itself); the
         // program never refuses the end of the session.
@@ -346,7 +371,7 @@ class Win32Windowing : public Windowing {
     RECT place{};
     GetWindowRect(window, &place);
     POINT topLeft{place.left, place.top};
-    // A docked window's place is in its parent's client area (SetParent leaves it a popup).
+    // A docked window's place is in its parent's client area.
     if (HWND parent = GetAncestor(window, GA_PARENT);
         parent != nullptr && parent != GetDesktopWindow())
       ScreenToClient(parent, &topLeft);
@@ -382,6 +407,7 @@ class Win32Windowing : public Windowing {
   DWORD guiThread_;
   HWND application_ = nullptr;
   bool ownChange_ = false;
+  bool releasingCapture_ = false;  // a capture change that our own ReleaseCapture makes
   bool sessionEnded_ = false;
   std::set<std::string> registered_;
   std::unordered_map<HWND, WindowRecord> windows_;

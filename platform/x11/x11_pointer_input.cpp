@@ -58,6 +58,13 @@ WPARAM KeyStateFlags(unsigned int state) {
   return flags;
 }
 
+bool EndsPointerGrab(const XEvent& event, unsigned long grabSerial) {
+  if (event.type != EnterNotify && event.type != LeaveNotify) return false;
+  if (event.xcrossing.mode != NotifyUngrab) return false;
+  // Request numbers wrap: the difference, taken as signed, says which came first.
+  return static_cast<long>(event.xany.serial - grabSerial) >= 0;
+}
+
 std::optional<Message> PointerMessage(const XEvent& event, HWND window) {
   switch (event.type) {
     case ButtonPress:

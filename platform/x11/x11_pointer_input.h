@@ -22,4 +22,10 @@ std::optional<Message> PointerMessage(const XEvent& event, HWND window);
 // The MK_ flags for an X modifier and button state.
 WPARAM KeyStateFlags(unsigned int state);
 
+// Whether an event on the window that holds the pointer grab says that the grab ended without
+// our ungrab (the window or its host became unviewable, the server broke the grab): a crossing
+// event in NotifyUngrab mode, made after the grab began (grabSerial: the grab request's number).
+// The program's own ungrab makes such events too, after the grab is given up here.
+bool EndsPointerGrab(const XEvent& event, unsigned long grabSerial);
+
 }  // namespace quenbrel::platform

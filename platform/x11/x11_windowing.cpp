@@ -44,8 +44,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr long kWindowEventMask =
-    ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
+// Crossing events tell of a grab that ends without our ungrab.
+constexpr long kWindowEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
+                                  PointerMotionMask | StructureNotifyMask | EnterWindowMask |
+                                  LeaveWindowMask;
 constexpr unsigned int kCaptureEventMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 
 // X carries positions as signed and sizes as unsigned 16-bit numbers; a size of 0 is an error.
@@ -87,7 +89,7 @@ class X11Windowing final : public Windowing {
   void SetBounds(HWND window, Rect bounds) override;
   void Show(HWND window, bool visible) override;
   HWND Find(std::string_view className, std::string_view title) override;
-  void SetParent(HWND child, HWND parent) override;
+  bool SetParent(HWND child, HWND parent) override;
   Point ClientOrigin(HWND window) override;
   void Present(HWND window, const Framebuffer& face) override;
   void PresentRect(HWND window, const Framebuffer& face, Rect changed) override;
@@ -151,6 +153,7 @@ class X11Windowing final : public Windowing {
   bool skipTaskbar_ = false;
   bool lossToClearUp_ = false;
   HWND capture_ = nullptr;
+  unsigned long captureSerial_ = 0;  // the request number of capture_'s grab
   GC gc_ = nullptr;
   std::string instance_;
   // The pointer as the last pointer event placed it (known once one came), and the monitor as
@@ -359,21 +362,21 @@ HWND X11Windowing::Find(std::string_view className, std::string_view title) {
   return AddRecord(std::move(record));
 }
 
-void X11Windowing::SetParent(HWND child, HWND parent) {
+bool X11Windowing::SetParent(HWND child, HWND parent) {
   WindowRecord* record = Get(child);
   if (record == nullptr || record->foreign || record->kind != WindowKind::kTopLevel ||
       child == parent)
-    return;
+    return false;
   Window newParent = connection_->Root();
   if (parent != nullptr) {
     WindowRecord* parentRecord = Get(parent);
     if (parentRecord == nullptr || parentRecord->xid == 0)
-      return;  // a message-only window has no surface
+      return false;  // a message-only window has no surface
     newParent = parentRecord->xid;
   }
   record->parent = parent;
   record->pointerOrigin.reset();
-  if (OwnXWindow(child) == nullptr) return;
+  if (OwnXWindow(child) == nullptr) return true;  // the display is gone: the program ends
   Display* display = connection_->XDisplay();
   const XGeometry geometry = ToXGeometry(record->bounds);
   XReparentWindow(display, record->xid, newParent, geometry.x, geometry.y);
@@ -382,6 +385,7 @@ void X11Windowing::SetParent(HWND child, HWND parent) {
     ApplyTaskbarState(*record);
   }
   XFlush(display);
+  return true;
 }
 
 Point X11Windowing::ClientOrigin(HWND window) {
@@ -445,6 +449,7 @@ void X11Windowing::SetCapture(HWND window) {
   WindowRecord* record = OwnXWindow(window);
   if (record == nullptr) return;
   // Events are reported to this window, relative to it, wherever the pointer is.
+  captureSerial_ = NextRequest(connection_->XDisplay());
   XGrabPointer(connection_->XDisplay(), record->xid, False, kCaptureEventMask, GrabModeAsync,
                GrabModeAsync, None, None, CurrentTime);
   capture_ = window;
@@ -481,7 +486,9 @@ Window X11Windowing::MessageBoxOwner() {
 int X11Windowing::OpenMessageBox(std::string_view text, std::string_view caption,
                                  MessageBoxIcon icon) {
   const int id = nextBox_++;
-  // A grab would keep the box's button from the pointer; opening a dialog ends it, as on Windows.
+  // A grab would keep the box's button from the pointer; opening a dialog ends it, as on Windows,
+  // and the hold with it, since the box keeps the release from the program.
+  if (capture_ != nullptr) queue_->Push({capture_, WM_CAPTURECHANGED, 0, 0}, MessageOrigin::kInput);
   ReleaseCapture();
   Size screen = ScreenSize();
   std::unique_ptr<X11MessageBox> box;
@@ -637,6 +644,13 @@ void X11Windowing::HandleXEvent(XEvent& event) {
       if (!boxes_.empty()) break;  // the open box is modal
       if (std::optional<Message> message = PointerMessage(event, handle))
         queue_->Push(*message, MessageOrigin::kInput);
+      break;
+    case EnterNotify:
+    case LeaveNotify:
+      if (capture_ == handle && EndsPointerGrab(event, captureSerial_)) {
+        capture_ = nullptr;
+        queue_->Push({handle, WM_CAPTURECHANGED, 0, 0}, MessageOrigin::kInput);
+      }
       break;
     case ConfigureNotify:
       // A docked window moves only by the program's own requests.

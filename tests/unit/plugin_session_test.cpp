@@ -303,6 +303,37 @@ TEST(PluginSession, DraggingKeepsTheGrabOffsetIgnoresStepsPastEitherEndAndRestar
   EXPECT_EQ(After(run, "wait 1").knob.left, 96);
 }
 
+// The capture taken away in the middle of a drag (Alt+Tab, a prompt), the button still down: the
+// hold ends as a release does, so the knob no longer follows the pointer and the timer runs again.
+TEST(PluginSession, ADragWhoseCaptureIsTakenAwayEndsAsItsReleaseWould) {
+  TempFolder folder;
+  SessionRun run = RunScript(std::string(kHost) +
+                                 "mixer 0 0\nwait 1000\npress left 44,45\ncapture-lost\n"
+                                 "move 60,45\nvolume 65535 65535 quietly\nwait 999\nwait 1\n",
+                             folder);
+  EXPECT_EQ(After(run, "press left 44,45").knobHalf, "pressed");
+  EXPECT_EQ(After(run, "capture-lost").knobHalf, "idle");
+  const Observation& hovered = After(run, "move 60,45");
+  EXPECT_EQ(hovered.knob.left, 2);
+  EXPECT_EQ(hovered.left, 0u);
+  // The timer restarted when the capture went: its tick comes one interval later.
+  EXPECT_EQ(After(run, "wait 999").knob.left, 2);
+  EXPECT_EQ(After(run, "wait 1").knob.left, 96);
+}
+
+// A host that refuses our window as its child (a shell of higher privilege): the slider stands
+// free with its taskbar entry, and no box says the host is missing, since it is there.
+TEST(PluginSession, AHostThatRefusesTheWindowLeavesItFreeStandingWithoutABox) {
+  TempFolder folder;
+  SessionRun run =
+      RunScript(std::string(kHost) + "host-refuses-children\nwait 1000\nclick 89,45\n", folder);
+  const Observation& shown = After(run, "start");
+  EXPECT_TRUE(shown.boxes.empty());
+  EXPECT_FALSE(shown.docked);
+  EXPECT_TRUE(shown.taskbarEntry);
+  EXPECT_EQ(After(run, "click 89,45").left, 32768u);  // and it works as usual
+}
+
 TEST(PluginSession, APressOnTheTrackMovesTheKnobThereAndPressesOffItDoNothing) {
   TempFolder folder;
   SessionRun run = RunScript(

@@ -78,7 +78,8 @@ Script ParseScript(std::string_view text, const std::string& baseFolder) {
       continue;
     }
     if (!script.steps.empty() && (verb == "screen" || verb == "host" || verb == "host-title" ||
-                                  verb == "mixer" || verb == "skin" || verb == "unwritable-folder"))
+                                  verb == "host-refuses-children" || verb == "mixer" ||
+                                  verb == "skin" || verb == "unwritable-folder"))
       Fail(number, "'" + verb + "' belongs before the first step");
     if (verb == "screen") {
       need(1);
@@ -91,6 +92,9 @@ Script ParseScript(std::string_view text, const std::string& baseFolder) {
           !ParsePair(args[1], 'x', host.width, host.height))
         Fail(number, "expected host X,Y WxH");
       script.host = host;
+    } else if (verb == "host-refuses-children") {
+      need(0);
+      script.hostRefusesChildren = true;
     } else if (verb == "host-title") {
       std::size_t at = line.find("host-title");
       script.hostTitle = std::string(line.substr(at + 11));
@@ -176,6 +180,9 @@ Script ParseScript(std::string_view text, const std::string& baseFolder) {
       } else if (verb == "display-lost") {
         need(0);
         step.kind = StepKind::kDisplayLost;
+      } else if (verb == "capture-lost") {
+        need(0);
+        step.kind = StepKind::kCaptureLost;
       } else if (verb == "wm-move") {
         need(1);
         step.kind = StepKind::kWindowManagerMove;

@@ -26,7 +26,8 @@ enum class StepKind {
   kQueryEndSession,
   kSignal,
   kDisplayLost,
-  kWindowManagerMove
+  kWindowManagerMove,
+  kCaptureLost
 };
 enum class PointerButton { kLeft, kRight, kMiddle };
 
@@ -58,6 +59,7 @@ struct Script {
   Size screen{1024, 768};
   std::optional<Rect> host;
   std::string hostTitle = "Orvandel";
+  bool hostRefusesChildren = false;
   bool mixer = true;
   std::uint32_t mixerLeft = 0, mixerRight = 0;
   bool mixerMute = false;

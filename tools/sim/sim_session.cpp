@@ -116,7 +116,10 @@ bool Session::SettingsFileExists() const {
 
 void Session::Run(const std::function<void(const Observation&)>& observe) {
   platform::ScopedBackends backends{{&desktop_, &multimedia_}};
-  if (script_.host) desktop_.AddForeignWindow("TForm1", script_.hostTitle, *script_.host);
+  if (script_.host) {
+    HWND host = desktop_.AddForeignWindow("TForm1", script_.hostTitle, *script_.host);
+    if (script_.hostRefusesChildren) desktop_.RefuseChildren(host);
+  }
   desktop_.SetIdleHook([this, &observe] { return OnIdle(observe); });
   exitStatus_ = RunPlugin(desktop_, [this] { return pluginFolder_; });
   desktop_.SetIdleHook(nullptr);
@@ -221,6 +224,9 @@ void Session::StartStep(const Step& step) {
           desktop_.Post({Form1->Handle(), WM_MOVE, 0, MakePointLParam(step.at.x, step.at.y)});
         }
       }
+      break;
+    case StepKind::kCaptureLost:
+      desktop_.LoseCapture();
       break;
     case StepKind::kQueryEndSession:
       // The system asks every top-level window, the hidden utility windows among them.

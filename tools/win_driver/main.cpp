@@ -7,8 +7,9 @@
 //   wait CLASS TITLE MS              the same, waiting up to MS milliseconds
 //   child PARENT CLASS TITLE MS      waits up to MS milliseconds for such a child of PARENT
 //   gone CLASS TITLE MS              waits until no such window exists
-//   info HANDLE                      "parent P visible V left L top T width W height H" (bounds
-//                                    in the parent's client coordinates, the screen's if none)
+//   info HANDLE                      "parent P visible V left L top T width W height H child C"
+//                                    (bounds in the parent's client coordinates, the screen's if
+//                                    none; C 1 for a WS_CHILD window, 0 for a popup)
 //   screen                           the primary screen's "WIDTH HEIGHT"
 //   box CAPTION MS                   waits for a message box of that caption; prints its text
 //   answer CAPTION                   presses the OK button of that message box
@@ -103,11 +104,12 @@ int Run(const std::vector<std::string>& a) {
     if (parent == GetDesktopWindow()) parent = nullptr;
     POINT topLeft{place.left, place.top};
     if (parent != nullptr) ScreenToClient(parent, &topLeft);
-    std::printf("parent %llx visible %d left %ld top %ld width %ld height %ld\n",
+    const bool child = (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD) != 0;
+    std::printf("parent %llx visible %d left %ld top %ld width %ld height %ld child %d\n",
                 static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(parent)),
                 IsWindowVisible(window) ? 1 : 0, static_cast<long>(topLeft.x),
                 static_cast<long>(topLeft.y), static_cast<long>(place.right - place.left),
-                static_cast<long>(place.bottom - place.top));
+                static_cast<long>(place.bottom - place.top), child ? 1 : 0);
     return 0;
   }
   if (n == 1 && a[0] == "screen") {

@@ -26,7 +26,7 @@ class RecordingWindowing : public platform::Windowing {
   void SetBounds(HWND, Rect) override {}
   void Show(HWND, bool) override {}
   HWND Find(std::string_view, std::string_view) override { return nullptr; }
-  void SetParent(HWND, HWND) override {}
+  bool SetParent(HWND, HWND) override { return false; }
   Point ClientOrigin(HWND) override { return {}; }
   void Present(HWND, const Framebuffer&) override {}
   Point CursorPos() override { return {}; }

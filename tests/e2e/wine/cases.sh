@@ -62,7 +62,7 @@ case $case_name in
     driver gone '#32770' quenbrel 5000 || fail "the box stayed open"
     wait_place "$window" "40 40 100 14" || fail "not at its anchored place: $(driver info "$window")"
     info=$(driver info "$window")
-    [[ $info == "parent 0 visible 1 "* ]] || fail "not a free-standing visible window: $info"
+    [[ $info == "parent 0 visible 1 "*" child 0" ]] || fail "not a free-standing visible window: $info"
     driver close "$window" || fail "could not send the close request"
     driver gone TForm1 quenbrel 10000 || fail "the slider did not end"
     wait "${started[0]}" 2>/dev/null
@@ -81,7 +81,7 @@ case $case_name in
     wait_place "$window" "$((width - 100 - 10)) 5 100 14" ||
       fail "not at its place: $(driver info "$window")"
     info=$(driver info "$window")
-    [[ $info == "parent $host visible 1 "* ]] || fail "not docked into the host: $info"
+    [[ $info == "parent $host visible 1 "*" child 1" ]] || fail "not docked into the host as a child window: $info"
     # The end of the session: the slider ends and saves its place, the offsets it was given.
     WINEPREFIX=$prefix WINEDEBUG=-all timeout 60 wineboot --end-session >/dev/null 2>&1
     for _ in $(seq 50); do process_alive "${started[1]}" || break; sleep 0.1; done

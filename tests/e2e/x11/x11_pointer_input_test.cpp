@@ -66,5 +66,34 @@ TEST(X11PointerInputTest, EventsBecomeMessagesWithTheStateAfterTheEvent) {
   }
 }
 
+// Only a crossing in NotifyUngrab mode made after the grab began ends it; the grab's own
+// crossings (NotifyGrab) and those of an earlier ungrab do not.
+TEST(X11PointerInputTest, ACrossingInUngrabModeAfterTheGrabSaysTheGrabEnded) {
+  constexpr unsigned long kMax = ~0UL;
+  const struct {
+    int type;
+    int mode;
+    unsigned long serial;
+    unsigned long grabSerial;
+    bool ends;
+  } cases[] = {
+      {LeaveNotify, NotifyUngrab, 120, 100, true},
+      {EnterNotify, NotifyUngrab, 100, 100, true},
+      {LeaveNotify, NotifyUngrab, 99, 100, false},  // our ungrab before this grab began
+      {LeaveNotify, NotifyGrab, 120, 100, false},
+      {LeaveNotify, NotifyNormal, 120, 100, false},
+      {LeaveNotify, NotifyUngrab, 2, kMax - 1, true},  // the request numbers wrapped
+      {LeaveNotify, NotifyUngrab, kMax - 1, 2, false},
+      {MotionNotify, NotifyUngrab, 120, 100, false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    XEvent event{};
+    event.type = cases[i].type;
+    event.xany.serial = cases[i].serial;
+    if (cases[i].type != MotionNotify) event.xcrossing.mode = cases[i].mode;
+    EXPECT_EQ(EndsPointerGrab(event, cases[i].grabSerial), cases[i].ends) << "case " << i;
+  }
+}
+
 }  // namespace
 }  // namespace quenbrel::platform

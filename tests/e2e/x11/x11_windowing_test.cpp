@@ -431,6 +431,49 @@ TEST_F(X11WindowingTest, CaptureKeepsDeliveringPointerInputFromOutsideTheWindow)
   EXPECT_EQ(inside->lParam, MakePointLParam(50, 30)) << "released: the move outside went elsewhere";
 }
 
+// The window goes from the screen in the middle of a drag (its host is hidden, say): the server
+// ends the grab, and the program hears that the capture went, as on Windows; its own release
+// makes no such report.
+TEST_F(X11WindowingTest, AGrabEndedByTheServerIsReportedAndOurOwnReleaseIsNot) {
+  RequireXdotool();
+  const Rect bounds{100, 100, 200, 100};
+  const HWND form = CreateForm(bounds);
+  ShowWithFace(form, bounds, PatternFace(bounds.width, bounds.height, 6));
+  auto isLoss = [](const Message& m) { return m.message == WM_CAPTURECHANGED; };
+  auto dragOutside = [&] {
+    Xdotool("mousemove 150 130 mousedown 1");
+    ASSERT_TRUE(
+        waiter_->WaitFor(kWait, [](const Message& m) { return m.message == WM_LBUTTONDOWN; }));
+    windowing_->SetCapture(form);
+    Xdotool("mousemove 20 30");
+    ASSERT_TRUE(waiter_->WaitFor(kWait, [](const Message& m) {
+      return m.message == WM_MOUSEMOVE && m.lParam == MakePointLParam(-80, -70);
+    }));
+  };
+
+  dragOutside();
+  XUnmapWindow(inspector_->XDisplay(), ServerWindow());
+  inspector_->Sync();
+  std::optional<Message> lost = waiter_->WaitFor(kWait, isLoss);
+  ASSERT_TRUE(lost.has_value());
+  EXPECT_EQ(lost->window, form);
+  Xdotool("mouseup 1");
+
+  windowing_->Show(form, false);
+  ShowWithFace(form, bounds, PatternFace(bounds.width, bounds.height, 7));
+  dragOutside();
+  windowing_->ReleaseCapture();
+  Xdotool("mouseup 1 mousemove 150 130");
+  std::vector<Message> skipped;
+  ASSERT_TRUE(waiter_->WaitFor(
+      kWait,
+      [](const Message& m) {
+        return m.message == WM_MOUSEMOVE && m.lParam == MakePointLParam(50, 30);
+      },
+      &skipped));
+  EXPECT_TRUE(std::none_of(skipped.begin(), skipped.end(), isLoss));
+}
+
 // The pointer is where the last pointer event put it, as far as the program can know: asking
 // makes no round trip, so a move that sends the program no event is not seen.
 TEST_F(X11WindowingTest, ThePointerAndTheClientOriginComeFromTheLastPointerEvent) {
@@ -595,6 +638,30 @@ TEST_F(X11WindowingTest, AnOpenMessageBoxHoldsOffPointerInputToTheProgramsWindow
   EXPECT_EQ(click->lParam, MakePointLParam(30, 20));
   EXPECT_TRUE(std::none_of(before.begin(), before.end(), IsPointerMessage))
       << "nothing reached the form under the box";
+}
+
+// The box keeps the release from the program, so the hold it interrupts ends when it opens.
+TEST_F(X11WindowingTest, AMessageBoxThatOpensMidDragReportsTheCaptureTakenAway) {
+  RequireXdotool();
+  const Rect bounds{0, 0, 120, 60};
+  const HWND form = CreateForm(bounds);
+  ShowWithFace(form, bounds, PatternFace(bounds.width, bounds.height, 9));
+  Xdotool("mousemove 30 20 mousedown 1");
+  ASSERT_TRUE(
+      waiter_->WaitFor(kWait, [](const Message& m) { return m.message == WM_LBUTTONDOWN; }));
+  windowing_->SetCapture(form);
+  const int id = windowing_->OpenMessageBox("modal", "quenbrel", MessageBoxIcon::kNone);
+  std::optional<Message> lost =
+      waiter_->WaitFor(kWait, [](const Message& m) { return m.message == WM_CAPTURECHANGED; });
+  ASSERT_TRUE(lost.has_value());
+  EXPECT_EQ(lost->window, form);
+  Xdotool("mouseup 1");
+  ASSERT_TRUE(waiter_->PumpUntil(kWait, [&] {
+    ::Window box = inspector_->FindWindow(kMessageBoxClass);
+    return box != 0 && inspector_->Focus() == box;
+  }));
+  Xdotool("key Return");
+  EXPECT_TRUE(waiter_->PumpUntil(kWait, [&] { return !windowing_->MessageBoxOpen(id); }));
 }
 
 TEST_F(X11WindowingTest, AMessageBoxEndsWithTheLoopThatRunsIt) {
