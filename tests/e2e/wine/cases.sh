@@ -144,6 +144,8 @@ case $case_name in
     grep -q '<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">false</dpiAware>' \
       "$release/quenbrel.exe" || fail "the manifest does not declare the process DPI-unaware"
     [ "$(grep -c '^;' "$release/quenbrel.ini")" -gt 5 ] || fail "the example settings carry no comments"
+    devices=$(timeout 30 "$wine_sh" run "$prefix" "$release/quenbrel-wave.exe" devices 2>/dev/null | tr -d '\r')
+    grep -q '^wave-out devices: [0-9]' <<<"$devices" || fail "quenbrel-wave.exe devices printed: $devices"
 
     "$wine_sh" run "$prefix" "$release/quenbrel.exe" >"$work/release.log" 2>&1 &
     process_track $!
