@@ -11,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <span>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -516,93 +517,97 @@ TEST(BmpDecoder, RefusesBrokenFiles) {
 }
 
 // ---- The public conformance suite ----
+//
+// The suite's public-domain files are in tests/data/bmpsuite (its README.md says where they come
+// from); expected/NAME.pam there is ImageMagick's decoding of one of them (make-expected.sh), the
+// picture that the files showing the same picture are compared against.
 
 enum class Outcome { kMatch, kEither, kRefuse };
 
 struct SuiteCase {
-  const char* file;  // under bmpsuite/
+  const char* file;  // under tests/data/bmpsuite/
   Outcome outcome;
-  const char* reference;  // html/*.ref.bmp compared where the file decodes; nullptr: none
-  int tolerance;          // per channel
+  const char* picture;  // expected/NAME.pam compared where the file decodes; nullptr: none
+  int tolerance;        // per channel
 };
 
 // Our decoder's choices for the files the suite leaves open: 2-bit pictures, short and
 // oversized tables, OS/2 v2 headers and 52/56-byte headers decode; embedded JPEG/PNG, RLE24,
-// Huffman, 64-bit pixels and the bitmap-array container are refused. Colour profiles are not
-// applied (rgb24prof2 then shows red and green swapped: no reference compared). Skipped RLE
-// pixels take colour-table entry 0 (the "-0" references). BI_RGB spare bits are not alpha.
+// Huffman, 64-bit pixels and the bitmap-array container are refused. Skipped RLE pixels take
+// colour-table entry 0. BI_RGB spare bits are not alpha. Where ImageMagick does not decode a
+// picture as the suite shows it, no picture is compared here (kSuiteRenderings below).
 const SuiteCase kSuite[] = {
-    {"g/pal1.bmp", Outcome::kMatch, "html/pal1.ref.bmp", 0},
-    {"g/pal1wb.bmp", Outcome::kMatch, "html/pal1.ref.bmp", 0},
-    {"q/pal1p1.bmp", Outcome::kEither, "html/pal1p1.ref.bmp", 0},
-    {"q/pal2.bmp", Outcome::kEither, "html/pal2.ref.bmp", 0},
-    {"q/pal2color.bmp", Outcome::kEither, "html/pal2color.ref.bmp", 0},
-    {"g/pal4.bmp", Outcome::kMatch, "html/pal4.ref.bmp", 0},
-    {"g/pal4rle.bmp", Outcome::kMatch, "html/pal4.ref.bmp", 0},
-    {"q/pal4rletrns.bmp", Outcome::kEither, "html/pal4rletrns-0.ref.bmp", 0},
-    {"q/pal4rlecut.bmp", Outcome::kEither, "html/pal4rlecut-0.ref.bmp", 0},
-    {"g/pal8.bmp", Outcome::kMatch, "html/pal8.ref.bmp", 0},
-    {"g/pal8-0.bmp", Outcome::kMatch, "html/pal8.ref.bmp", 0},
-    {"g/pal8gs.bmp", Outcome::kMatch, "html/pal8gs.ref.bmp", 0},
-    {"g/pal8rle.bmp", Outcome::kMatch, "html/pal8.ref.bmp", 0},
-    {"q/pal8rletrns.bmp", Outcome::kEither, "html/pal8rletrns-0.ref.bmp", 0},
-    {"q/pal8rlecut.bmp", Outcome::kEither, "html/pal8rlecut-0.ref.bmp", 0},
-    {"g/pal8w126.bmp", Outcome::kMatch, "html/pal8w126.ref.bmp", 0},
-    {"g/pal8w124.bmp", Outcome::kMatch, "html/pal8w124.ref.bmp", 0},
-    {"g/pal8topdown.bmp", Outcome::kMatch, "html/pal8.ref.bmp", 0},
-    {"q/pal8offs.bmp", Outcome::kEither, "html/pal8.ref.bmp", 0},
-    {"q/pal8oversizepal.bmp", Outcome::kEither, "html/pal8.ref.bmp", 0},
-    {"g/pal8nonsquare.bmp", Outcome::kMatch, "html/pal8nonsquare-e.ref.bmp", 0},
-    {"g/pal8os2.bmp", Outcome::kMatch, "html/pal8.ref.bmp", 0},
-    {"q/pal8os2-sz.bmp", Outcome::kEither, "html/pal8.ref.bmp", 0},
-    {"q/pal8os2-hs.bmp", Outcome::kEither, "html/pal8.ref.bmp", 0},
-    {"q/pal8os2sp.bmp", Outcome::kEither, "html/pal8.ref.bmp", 0},
-    {"q/pal8os2v2.bmp", Outcome::kEither, "html/pal8.ref.bmp", 0},
-    {"q/pal8os2v2-16.bmp", Outcome::kEither, "html/pal8.ref.bmp", 0},
-    {"q/pal8os2v2-sz.bmp", Outcome::kEither, "html/pal8.ref.bmp", 0},
-    {"q/pal8os2v2-40sz.bmp", Outcome::kEither, "html/pal8.ref.bmp", 0},
-    {"q/rgb24rle24.bmp", Outcome::kEither, "html/pal8.ref.bmp", 0},
-    {"q/pal1huffmsb.bmp", Outcome::kEither, "html/pal1.ref.bmp", 0},
-    {"g/pal8v4.bmp", Outcome::kMatch, "html/pal8.ref.bmp", 0},
-    {"g/pal8v5.bmp", Outcome::kMatch, "html/pal8.ref.bmp", 0},
-    {"g/rgb16.bmp", Outcome::kMatch, "html/rgb16.ref.bmp", 0},
-    {"g/rgb16bfdef.bmp", Outcome::kMatch, "html/rgb16.ref.bmp", 0},
-    {"g/rgb16-565.bmp", Outcome::kMatch, "html/rgb16-565.ref.bmp", 0},
-    {"q/rgb16faketrns.bmp", Outcome::kEither, "html/rgb16.ref.bmp", 0},
-    {"q/rgb16-231.bmp", Outcome::kEither, "html/rgb16-231.ref.bmp", 0},
-    {"q/rgb16-3103.bmp", Outcome::kEither, "html/rgb16-3103.ref.bmp", 0},
-    {"q/rgba16-4444.bmp", Outcome::kEither, "html/rgba16-4444.ref.bmp", 0},
-    {"q/rgba16-5551.bmp", Outcome::kEither, "html/rgba16-5551.ref.bmp", 0},
-    {"q/rgba16-1924.bmp", Outcome::kEither, "html/rgba16-1924.ref.bmp", 0},
-    {"g/rgb24.bmp", Outcome::kMatch, "html/rgb24.ref.bmp", 0},
-    {"q/rgb24largepal.bmp", Outcome::kEither, "html/rgb24.ref.bmp", 0},
-    {"q/rgb24prof.bmp", Outcome::kEither, "html/rgb24.ref.bmp", 0},
-    {"q/rgb24prof2.bmp", Outcome::kEither, nullptr, 0},
-    {"q/rgb24lprof.bmp", Outcome::kEither, "html/rgb24.ref.bmp", 0},
-    {"q/rgb24jpeg.bmp", Outcome::kEither, "html/rgb24.jpg.ref.bmp", 0},
-    {"q/rgb24png.bmp", Outcome::kEither, "html/rgb24.ref.bmp", 0},
-    {"g/rgb32.bmp", Outcome::kMatch, "html/rgb24.ref.bmp", 0},
-    {"g/rgb32bfdef.bmp", Outcome::kMatch, "html/rgb24.ref.bmp", 0},
-    {"q/rgb32h52.bmp", Outcome::kEither, "html/rgb24.ref.bmp", 0},
-    {"q/rgb32-xbgr.bmp", Outcome::kEither, "html/rgb24.ref.bmp", 0},
-    {"q/rgb32fakealpha.bmp", Outcome::kEither, "html/rgb24.ref.bmp", 0},
+    {"g/pal1.bmp", Outcome::kMatch, "pal1", 0},
+    {"g/pal1wb.bmp", Outcome::kMatch, "pal1", 0},
+    {"q/pal1p1.bmp", Outcome::kEither, "pal1p1", 0},
+    {"q/pal2.bmp", Outcome::kEither, nullptr, 0},
+    {"q/pal2color.bmp", Outcome::kEither, nullptr, 0},
+    {"g/pal4.bmp", Outcome::kMatch, "pal4", 0},
+    {"g/pal4rle.bmp", Outcome::kMatch, "pal4", 0},
+    {"q/pal4rletrns.bmp", Outcome::kEither, "pal4rletrns-0", 0},
+    {"q/pal4rlecut.bmp", Outcome::kEither, nullptr, 0},
+    {"g/pal8.bmp", Outcome::kMatch, "pal8", 0},
+    {"g/pal8-0.bmp", Outcome::kMatch, "pal8", 0},
+    {"g/pal8gs.bmp", Outcome::kMatch, "pal8gs", 0},
+    {"g/pal8rle.bmp", Outcome::kMatch, "pal8", 0},
+    {"q/pal8rletrns.bmp", Outcome::kEither, "pal8rletrns-0", 0},
+    {"q/pal8rlecut.bmp", Outcome::kEither, nullptr, 0},
+    {"g/pal8w126.bmp", Outcome::kMatch, "pal8w126", 0},
+    {"g/pal8w124.bmp", Outcome::kMatch, "pal8w124", 0},
+    {"g/pal8topdown.bmp", Outcome::kMatch, "pal8", 0},
+    {"q/pal8offs.bmp", Outcome::kEither, "pal8", 0},
+    {"q/pal8oversizepal.bmp", Outcome::kEither, "pal8", 0},
+    {"g/pal8nonsquare.bmp", Outcome::kMatch, "pal8nonsquare", 0},
+    {"g/pal8os2.bmp", Outcome::kMatch, "pal8", 0},
+    {"q/pal8os2-sz.bmp", Outcome::kEither, "pal8", 0},
+    {"q/pal8os2-hs.bmp", Outcome::kEither, "pal8", 0},
+    {"q/pal8os2sp.bmp", Outcome::kEither, "pal8", 0},
+    {"q/pal8os2v2.bmp", Outcome::kEither, "pal8", 0},
+    {"q/pal8os2v2-16.bmp", Outcome::kEither, "pal8", 0},
+    {"q/pal8os2v2-sz.bmp", Outcome::kEither, "pal8", 0},
+    {"q/pal8os2v2-40sz.bmp", Outcome::kEither, "pal8", 0},
+    {"q/rgb24rle24.bmp", Outcome::kEither, "pal8", 0},
+    {"q/pal1huffmsb.bmp", Outcome::kEither, "pal1", 0},
+    {"g/pal8v4.bmp", Outcome::kMatch, "pal8", 0},
+    {"g/pal8v5.bmp", Outcome::kMatch, "pal8", 0},
+    // ImageMagick widens 5- and 6-bit channels by repeating their top bits, the decoder by
+    // rounding (3 of 31 is 24 there, 25 here): one off in places.
+    {"g/rgb16.bmp", Outcome::kMatch, "rgb16", 1},
+    {"g/rgb16bfdef.bmp", Outcome::kMatch, "rgb16", 1},
+    {"g/rgb16-565.bmp", Outcome::kMatch, "rgb16-565", 1},
+    {"q/rgb16faketrns.bmp", Outcome::kEither, "rgb16", 1},
+    {"q/rgb16-231.bmp", Outcome::kEither, nullptr, 0},
+    {"q/rgb16-3103.bmp", Outcome::kEither, nullptr, 0},
+    {"q/rgba16-4444.bmp", Outcome::kEither, nullptr, 0},
+    {"q/rgba16-5551.bmp", Outcome::kEither, nullptr, 0},
+    {"q/rgba16-1924.bmp", Outcome::kEither, nullptr, 0},
+    {"g/rgb24.bmp", Outcome::kMatch, "rgb24", 0},
+    {"q/rgb24largepal.bmp", Outcome::kEither, "rgb24", 0},
+    {"q/rgb24lprof.bmp", Outcome::kEither, "rgb24", 0},
+    {"q/rgb24jpeg.bmp", Outcome::kEither, nullptr, 0},
+    {"q/rgb24png.bmp", Outcome::kEither, "rgb24", 0},
+    {"g/rgb32.bmp", Outcome::kMatch, "rgb24", 0},
+    {"g/rgb32bfdef.bmp", Outcome::kMatch, "rgb24", 0},
+    {"q/rgb32h52.bmp", Outcome::kEither, "rgb24", 0},
+    {"q/rgb32-xbgr.bmp", Outcome::kEither, "rgb24", 0},
+    {"q/rgb32fakealpha.bmp", Outcome::kEither, "rgb24", 0},
     // 11-11-10 samples made from 8-bit ones: scaling back by rounding lands one off in places.
-    {"q/rgb32-111110.bmp", Outcome::kEither, "html/rgb24.ref.bmp", 1},
-    {"q/rgb32-7187.bmp", Outcome::kEither, "html/rgb32-7187.ref.bmp", 1},
-    {"q/rgba32-1.bmp", Outcome::kEither, "html/rgba32.ref.bmp", 0},
-    {"q/rgba32-2.bmp", Outcome::kEither, "html/rgba32.ref.bmp", 0},
-    {"q/rgba32-1010102.bmp", Outcome::kEither, "html/rgba32-1010102.ref.bmp", 0},
-    {"q/rgba32-81284.bmp", Outcome::kEither, "html/rgba32-81284.ref.bmp", 1},
-    {"q/rgba32-61754.bmp", Outcome::kEither, "html/rgba32-61754.ref.bmp", 1},
-    {"q/rgba32abf.bmp", Outcome::kEither, "html/rgba32.ref.bmp", 0},
-    {"q/rgba32h56.bmp", Outcome::kEither, "html/rgba32.ref.bmp", 0},
-    {"q/rgba64.bmp", Outcome::kEither, "html/rgba32.ref.bmp", 0},
-    {"x/ba-bm.bmp", Outcome::kEither, "html/pal8.ref.bmp", 0},
+    {"q/rgb32-111110.bmp", Outcome::kEither, "rgb24", 1},
+    {"q/rgb32-7187.bmp", Outcome::kEither, nullptr, 1},
+    {"q/rgba32-1.bmp", Outcome::kEither, "rgba32", 0},
+    {"q/rgba32-2.bmp", Outcome::kEither, "rgba32", 0},
+    {"q/rgba32-1010102.bmp", Outcome::kEither, nullptr, 0},
+    {"q/rgba32-81284.bmp", Outcome::kEither, nullptr, 1},
+    {"q/rgba32-61754.bmp", Outcome::kEither, nullptr, 1},
+    {"q/rgba32abf.bmp", Outcome::kEither, "rgba32", 0},
+    {"q/rgba32h56.bmp", Outcome::kEither, "rgba32", 0},
+    {"q/rgba64.bmp", Outcome::kEither, "rgba32", 0},
+    {"x/ba-bm.bmp", Outcome::kEither, "pal8", 0},
     {"b/badbitcount.bmp", Outcome::kRefuse, nullptr, 0},
-    {"b/badbitssize.bmp", Outcome::kEither, "html/pal1.ref.bmp", 0},
-    {"b/baddens1.bmp", Outcome::kEither, "html/pal1.ref.bmp", 0},
-    {"b/baddens2.bmp", Outcome::kEither, "html/pal1.ref.bmp", 0},
-    {"b/badfilesize.bmp", Outcome::kEither, "html/pal1.ref.bmp", 0},
+    {"b/badbitssize.bmp", Outcome::kEither, "pal1", 0},
+    {"b/baddens1.bmp", Outcome::kEither, "pal1", 0},
+    {"b/baddens2.bmp", Outcome::kEither, "pal1", 0},
+    {"b/badfilesize.bmp", Outcome::kEither, "pal1", 0},
     {"b/badheadersize.bmp", Outcome::kRefuse, nullptr, 0},
     {"b/badplanes.bmp", Outcome::kRefuse, nullptr, 0},
     {"b/badrle4.bmp", Outcome::kRefuse, nullptr, 0},
@@ -612,7 +617,7 @@ const SuiteCase kSuite[] = {
     {"b/badrleter.bmp", Outcome::kRefuse, nullptr, 0},
     {"b/pal8badindex.bmp", Outcome::kEither, nullptr, 0},
     {"b/reallybig.bmp", Outcome::kRefuse, nullptr, 0},
-    {"b/rgb16-880.bmp", Outcome::kEither, "html/rgb16-880.ref.bmp", 0},
+    {"b/rgb16-880.bmp", Outcome::kEither, "rgb16-880", 0},
     {"b/rletopdown.bmp", Outcome::kRefuse, nullptr, 0},
 };
 
@@ -625,6 +630,40 @@ std::filesystem::path SuiteDir() {
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A portable arbitrary map (PAM) of 8-bit RGB or RGB_ALPHA tuples, as ImageMagick writes it, as
+// 0xAARRGGBB pixels from the top row.
+std::optional<DecodedBmp> ReadPam(const std::filesystem::path& path) {
+  const std::vector<std::uint8_t> file = ReadFile(path);
+  const std::string text(file.begin(), file.end());
+  const std::string end = "ENDHDR\n";
+  const std::size_t headerEnd = text.find(end);
+  if (text.rfind("P7\n", 0) != 0 || headerEnd == std::string::npos) return std::nullopt;
+  std::istringstream header(text.substr(3, headerEnd - 3));
+  DecodedBmp picture;
+  int depth = 0;
+  int maxval = 0;
+  std::string key;
+  std::string value;
+  while (header >> key >> value) {
+    if (key == "WIDTH") picture.width = std::stoi(value);
+    if (key == "HEIGHT") picture.height = std::stoi(value);
+    if (key == "DEPTH") depth = std::stoi(value);
+    if (key == "MAXVAL") maxval = std::stoi(value);
+  }
+  const std::size_t count = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+  const std::size_t start = headerEnd + end.size();
+  if (maxval != 255 || (depth != 3 && depth != 4) || file.size() - start != count * depth) {
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* tuple = &file[start + i * static_cast<std::size_t>(depth)];
+    const std::uint32_t alpha = depth == 4 ? tuple[3] : 0xFFu;
+    picture.pixels.push_back(alpha << 24 | static_cast<std::uint32_t>(tuple[0]) << 16 |
+                             static_cast<std::uint32_t>(tuple[1]) << 8 | tuple[2]);
+  }
+  return picture;
 }
 
 // Where the reference is transparent its colour carries no meaning: only alpha is compared.
@@ -657,45 +696,105 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
          << reference.pixels[first];
 }
 
-class BmpSuite : public ::testing::TestWithParam<SuiteCase> {};
-
-TEST_P(BmpSuite, DecodesAsListed) {
-  const SuiteCase& c = GetParam();
-  const std::filesystem::path path = SuiteDir() / c.file;
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "conformance suite not found at " << path;
-
+// Decodes a suite file as its outcome demands; the picture where there is one to compare.
+std::optional<DecodedBmp> DecodeAsListed(const std::filesystem::path& path, Outcome outcome) {
   std::optional<DecodedBmp> decoded;
   try {
     decoded = DecodeBmp(ReadFile(path));
   } catch (const EInvalidGraphic& e) {
     EXPECT_STREQ(e.what(), "Bitmap image is not valid");
   }
-  switch (c.outcome) {
+  switch (outcome) {
     case Outcome::kRefuse:
       EXPECT_FALSE(decoded) << "decoded a file that must be refused";
-      return;
+      return std::nullopt;
     case Outcome::kMatch:
-      ASSERT_TRUE(decoded) << "refused a file that must decode";
+      EXPECT_TRUE(decoded) << "refused a file that must decode";
       break;
     case Outcome::kEither:
-      if (!decoded) return;
       break;
   }
-  EXPECT_TRUE(BgrMatchesArgb(ReadFile(path)));
-  if (c.reference == nullptr) return;
-  const DecodedBmp reference = DecodeBmp(ReadFile(SuiteDir() / c.reference));
-  EXPECT_TRUE(SamePicture(*decoded, reference, c.tolerance)) << "against " << c.reference;
+  if (decoded) {
+    EXPECT_TRUE(BgrMatchesArgb(ReadFile(path)));
+  }
+  return decoded;
 }
 
-std::string SuiteCaseName(const ::testing::TestParamInfo<SuiteCase>& info) {
+class BmpSuite : public ::testing::TestWithParam<SuiteCase> {};
+
+TEST_P(BmpSuite, DecodesAsListed) {
+  const SuiteCase& c = GetParam();
+  const std::filesystem::path path = SuiteDir() / c.file;
+  ASSERT_TRUE(std::filesystem::exists(path)) << path << " is missing from the project's test data";
+  const std::optional<DecodedBmp> decoded = DecodeAsListed(path, c.outcome);
+  if (!decoded || c.picture == nullptr) return;
+  const std::filesystem::path expected = SuiteDir() / "expected" / (std::string(c.picture) + ".pam");
+  const std::optional<DecodedBmp> reference = ReadPam(expected);
+  ASSERT_TRUE(reference) << expected << " is not an 8-bit RGB or RGB_ALPHA PAM file";
+  EXPECT_TRUE(SamePicture(*decoded, *reference, c.tolerance)) << "against " << expected;
+}
+
+std::string SuiteCaseName(const char* file) {
   std::string name;
-  for (const char* p = info.param.file; *p != '\0' && *p != '.'; ++p) {
+  for (const char* p = file; *p != '\0' && *p != '.'; ++p) {
     name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   }
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BmpSuite, ::testing::ValuesIn(kSuite), SuiteCaseName);
+INSTANTIATE_TEST_SUITE_P(Files, BmpSuite, ::testing::ValuesIn(kSuite),
+                         [](const auto& info) { return SuiteCaseName(info.param.file); });
+
+// The suite's own renderings are under the GPL, and two of its files embed colour profiles of
+// no stated licence, so none of them is in the project. Where a copy of the whole suite is at
+// hand (QUENBREL_SUITE_DIR), the files that ImageMagick does not decode as the suite shows them
+// are compared against the suite's renderings (converted to BMP) too, and the two files with
+// profiles decode as any other: profiles are not applied, so rgb24prof2 shows red and green
+// swapped and has no rendering to compare.
+struct SuiteRenderingCase {
+  const char* file;       // under the suite's folder
+  const char* rendering;  // the suite's rendering as BMP, under the same folder; nullptr: none
+  int tolerance;
+};
+
+const SuiteRenderingCase kSuiteRenderings[] = {
+    {"q/pal2.bmp", "html/pal2.ref.bmp", 0},
+    {"q/pal2color.bmp", "html/pal2color.ref.bmp", 0},
+    {"q/pal4rlecut.bmp", "html/pal4rlecut-0.ref.bmp", 0},
+    {"q/pal8rlecut.bmp", "html/pal8rlecut-0.ref.bmp", 0},
+    {"q/rgb16-231.bmp", "html/rgb16-231.ref.bmp", 0},
+    {"q/rgb16-3103.bmp", "html/rgb16-3103.ref.bmp", 0},
+    {"q/rgba16-4444.bmp", "html/rgba16-4444.ref.bmp", 0},
+    {"q/rgba16-5551.bmp", "html/rgba16-5551.ref.bmp", 0},
+    {"q/rgba16-1924.bmp", "html/rgba16-1924.ref.bmp", 0},
+    {"q/rgb24prof.bmp", "html/rgb24.ref.bmp", 0},
+    {"q/rgb24prof2.bmp", nullptr, 0},
+    {"q/rgb32-7187.bmp", "html/rgb32-7187.ref.bmp", 1},
+    {"q/rgba32-1010102.bmp", "html/rgba32-1010102.ref.bmp", 0},
+    {"q/rgba32-81284.bmp", "html/rgba32-81284.ref.bmp", 1},
+    {"q/rgba32-61754.bmp", "html/rgba32-61754.ref.bmp", 1},
+};
+
+void PrintTo(const SuiteRenderingCase& c, std::ostream* out) { *out << c.file; }
+
+class BmpSuiteRenderings : public ::testing::TestWithParam<SuiteRenderingCase> {};
+
+TEST_P(BmpSuiteRenderings, LookAsTheSuiteShowsThem) {
+  const SuiteRenderingCase& c = GetParam();
+  const std::filesystem::path suite(QUENBREL_SUITE_DIR);
+  if (!std::filesystem::exists(suite / c.file)) {
+    GTEST_SKIP() << "needs the whole BMP suite with its renderings (GPL, not part of the "
+                    "project) at "
+                 << suite;
+  }
+  const std::optional<DecodedBmp> decoded = DecodeAsListed(suite / c.file, Outcome::kEither);
+  if (!decoded || c.rendering == nullptr) return;
+  const DecodedBmp reference = DecodeBmp(ReadFile(suite / c.rendering));
+  EXPECT_TRUE(SamePicture(*decoded, reference, c.tolerance)) << "against " << c.rendering;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BmpSuiteRenderings, ::testing::ValuesIn(kSuiteRenderings),
+                         [](const auto& info) { return SuiteCaseName(info.param.file); });
 
 }  // namespace
 }  // namespace quenbrel

@@ -15,8 +15,7 @@
 #include "audio/audio.h"
 #include "framework/message_loop.h"
 #include "platform/backends.h"
-#include "platform/pulse/pulse_multimedia.h"
-#include "tools/wave/headless_windowing.h"
+#include "tools/wave/wave_backends.h"
 #include "tools/wave/wave_command.h"
 
 namespace quenbrel::tools {
@@ -140,9 +139,9 @@ int Devices(TAudio& audio) {
 }
 
 int Run(const WaveCommand& command) {
-  HeadlessWindowing windowing;
-  std::unique_ptr<platform::Multimedia> multimedia = platform::CreatePulseMultimedia(
-      {.server = "", .clientName = "quenbrel-wave", .connectTimeout = std::chrono::seconds(2)});
+  WaveBackends backendsMade = CreateWaveBackends();
+  platform::Windowing& windowing = *backendsMade.windowing;
+  std::unique_ptr<platform::Multimedia>& multimedia = backendsMade.multimedia;
   int status = 1;
   {
     platform::ScopedBackends backends{{&windowing, multimedia.get()}};

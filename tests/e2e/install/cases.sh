@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The installed slider, end to end:
 #
-#   bash cases.sh prefix   cmake --install of the build (QUENBREL_BUILD_DIR) into a temporary
+#   bash cases.sh prefix   cmake --install --strip of the build (QUENBREL_BUILD_DIR) into a temporary
 #                          prefix
-#   bash cases.sh deb      cpack -G DEB of the build, its control data, and the package unpacked
-#                          (dpkg-deb -x) into a temporary root; nothing is installed on the machine
+#   bash cases.sh deb      cpack -G DEB of the build, its control data, lintian's checks, and the
+#                          package unpacked (dpkg-deb -x) into a temporary root; nothing is
+#                          installed on the machine
 #
 # Both check the installed files, --help and --version without a display, and then run the
 # installed slider as a user who may not write its folder (as root: the unprivileged "nobody";
@@ -66,14 +67,15 @@ _install_unlock_and_end() {
 _install_check_files() {
   local root=$1 file
   for file in bin/quenbrel bin/quenbrel-preview share/applications/quenbrel.desktop \
-    share/doc/quenbrel/examples/quenbrel-autostart.desktop share/man/man1/quenbrel.1 \
-    share/doc/quenbrel/README.md; do
+    share/doc/quenbrel/examples/quenbrel-autostart.desktop share/doc/quenbrel/examples/quenbrel.ini \
+    share/man/man1/quenbrel.1.gz share/doc/quenbrel/README.md share/doc/quenbrel/copyright \
+    share/doc/quenbrel/changelog.gz; do
     [ -f "$root/$file" ] || e2e_fail "$file is not installed under $root"
   done
   grep -qx 'Exec=quenbrel' "$root/share/applications/quenbrel.desktop" ||
     e2e_fail "the desktop entry does not run quenbrel"
   if command -v man >/dev/null; then
-    MANWIDTH=80 man -l "$root/share/man/man1/quenbrel.1" 2>&1 | grep -q 'skinned desktop volume slider' ||
+    MANWIDTH=80 man -l "$root/share/man/man1/quenbrel.1.gz" 2>&1 | grep -q 'skinned desktop volume slider' ||
       e2e_fail "the man page does not read as one"
   fi
 }
@@ -142,9 +144,12 @@ _install_check_settings_folder() {
 case_prefix() {
   _install_begin
   local prefix="$E2E_WORK/prefix"
-  _e2e_bounded cmake --install "$QUENBREL_BUILD_DIR" --prefix "$prefix" >"$E2E_WORK/install.log" 2>&1 ||
+  _e2e_bounded cmake --install "$QUENBREL_BUILD_DIR" --prefix "$prefix" --strip >"$E2E_WORK/install.log" 2>&1 ||
     e2e_fail "cmake --install failed: $(tail -n 5 "$E2E_WORK/install.log")"
   _install_check_files "$prefix"
+  if command -v readelf >/dev/null && readelf -S "$prefix/bin/quenbrel" | grep -q '\.debug_info'; then
+    e2e_fail "cmake --install --strip left the debug information in bin/quenbrel"
+  fi
   INSTALL_BIN="$prefix/bin"
   _install_check_command_line "$INSTALL_BIN/quenbrel"
   _install_lock_folder
@@ -166,6 +171,11 @@ case_deb() {
     grep -Eq "(^|, )$library( |,|$)" <<<"$depends" ||
       e2e_fail "the package's dependencies ($depends) do not name $library"
   done
+  # Debian's own checks of the package: no error (warnings are reported, not failed on).
+  if command -v lintian >/dev/null; then
+    timeout 120 lintian --fail-on error "$package" >"$E2E_WORK/lintian.log" 2>&1 ||
+      e2e_fail "lintian reports: $(grep -E '^E: ' "$E2E_WORK/lintian.log" | head -n 5)"
+  fi
   mkdir -p "$root"
   dpkg-deb -x "$package" "$root"
   _install_check_files "$root/usr"
@@ -173,6 +183,7 @@ case_deb() {
   _install_check_command_line "$INSTALL_BIN/quenbrel"
   _install_lock_folder
   _install_check_settings_folder
+  command -v lintian >/dev/null || e2e_skip "lintian is not installed (scripts/install-packages --test)"
 }
 
 e2e_main "$@"

@@ -2,12 +2,14 @@
 # The real quenbrel.exe under Wine (null graphics driver: no X server), driven by the Win32 test
 # driver. Each case copies the programs into a folder of its own and ends what it started.
 #
-#   cases.sh CASE     CASE: no_host | docked | moved | preview
+#   cases.sh CASE     CASE: no_host | docked | moved | preview | release
 #   cases.sh --list   the cases, one a line, read from the labels of the case statement below
 #                     (CMake registers a test for each)
 # Environment: QUENBREL_WINE_SH, QUENBREL_WINE_PREFIX, QUENBREL_BIN (the folder of the .exe files),
 # QUENBREL_NATIVE_PREVIEW (the Linux build's quenbrel-preview, for the preview case; skipped
-# with status 77 when it is not built).
+# with status 77 when it is not built); for the release case QUENBREL_BUILD_DIR,
+# QUENBREL_RELEASE_ZIP (the zip's expected name), QUENBREL_VERSION, QUENBREL_SOURCE_DIR and
+# QUENBREL_OBJDUMP.
 set -uo pipefail
 case_name=${1:?which case}
 if [ "$case_name" = --list ]; then
@@ -116,6 +118,54 @@ case $case_name in
       --volume 32768 "$work/windows.bmp" >"$work/windows.out" || fail "the Windows preview failed"
     cmp "$work/linux.bmp" "$work/windows.bmp" || fail "the bitmaps differ"
     cmp "$work/linux.out" "$work/windows.out" || fail "the printed bounds differ"
+    ;;
+  release)
+    # cpack makes the release zip; it holds what README says and nothing else, its programs are
+    # stripped, and the quenbrel.exe unpacked from it runs: the box, the slider at its place
+    # (skins and settings read from the files beside it), and its place saved into the example
+    # settings file, whose comments stay.
+    build=${QUENBREL_BUILD_DIR:?} source=${QUENBREL_SOURCE_DIR:?} zip_name=${QUENBREL_RELEASE_ZIP:?}
+    command -v unzip >/dev/null || { echo "skipped: unzip is not installed" >&2; exit 77; }
+    timeout 120 cpack --config "$build/CPackConfig.cmake" -B "$work/cpack" >"$work/cpack.log" 2>&1 ||
+      fail "cpack failed: $(tail -n 5 "$work/cpack.log")"
+    zip=$work/cpack/$zip_name.zip
+    [ -f "$zip" ] || fail "cpack made no $zip_name.zip: $(ls "$work/cpack")"
+    expected="README.md quenbrel-preview.exe quenbrel-wave.exe quenbrel.exe quenbrel.ini quenbrel_back.bmp quenbrel_slider.bmp"
+    listed=$(unzip -Z1 "$zip" | sed "s|^$zip_name/||" | sort | tr '\n' ' ')
+    [ "$listed" = "$expected " ] || fail "the zip holds: $listed"
+    unzip -q "$zip" -d "$work/unpacked" || fail "the zip does not unpack"
+    release=$work/unpacked/$zip_name
+    for exe in quenbrel quenbrel-preview quenbrel-wave; do
+      sections=$("${QUENBREL_OBJDUMP:?}" -h "$release/$exe.exe") || fail "$exe.exe is not a program"
+      if grep -q '\.debug_' <<<"$sections"; then fail "$exe.exe is not stripped"; fi
+    done
+    cmp "$release/README.md" "$source/README.md" || fail "the README is not the project's"
+    cmp "$release/quenbrel_back.bmp" "$source/resources/builtin_track.bmp" &&
+      cmp "$release/quenbrel_slider.bmp" "$source/resources/builtin_knob.bmp" ||
+      fail "the skin files are not the built-in skins"
+    for version in FileVersion ProductVersion; do
+      [ "$(strings -n 3 -el "$release/quenbrel.exe" | grep -A1 -x "$version" | sed -n 2p)" = "${QUENBREL_VERSION:?}" ] ||
+        fail "the $version resource is not $QUENBREL_VERSION"
+    done
+    grep -q '<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">false</dpiAware>' \
+      "$release/quenbrel.exe" || fail "the manifest does not declare the process DPI-unaware"
+    [ "$(grep -c '^;' "$release/quenbrel.ini")" -gt 5 ] || fail "the example settings carry no comments"
+    devices=$(timeout 30 "$wine_sh" run "$prefix" "$release/quenbrel-wave.exe" devices 2>/dev/null | tr -d '\r')
+    grep -q '^wave-out devices: [0-9]' <<<"$devices" || fail "quenbrel-wave.exe devices printed: $devices"
+
+    "$wine_sh" run "$prefix" "$release/quenbrel.exe" >"$work/release.log" 2>&1 &
+    process_track $!
+    started+=($!)
+    [ "$(driver box quenbrel 10000)" = "Orvandel Desktop not found!" ] || fail "no message box appeared"
+    window=$(driver find TForm1 quenbrel) || fail "the slider's window is not there"
+    driver answer quenbrel && driver gone '#32770' quenbrel 5000 || fail "could not answer the box"
+    wait_place "$window" "40 40 100 14" || fail "not at its anchored place: $(driver info "$window")"
+    driver close "$window" && driver gone TForm1 quenbrel 10000 || fail "the slider did not end"
+    wait "${started[0]}" 2>/dev/null
+    grep -q $'^xf=40\r$' "$release/quenbrel.ini" && grep -q $'^yf=40\r$' "$release/quenbrel.ini" ||
+      fail "the place was not saved: $(cat "$release/quenbrel.ini")"
+    diff <(grep -v '^[xy]f=' "$release/quenbrel.ini") <(grep -v '^[xy]f=' "$build/release/quenbrel.ini") >/dev/null ||
+      fail "the save changed the example's other lines: $(cat "$release/quenbrel.ini")"
     ;;
   *) echo "unknown case $case_name" >&2; exit 2 ;;
 esac
