@@ -19,6 +19,6 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/lib/wine.sh run ${
 set(QUENBREL_RESOURCE_SCRIPT ${CMAKE_SOURCE_DIR}/resources/quenbrel.rc)
 set_source_files_properties(${QUENBREL_RESOURCE_SCRIPT} PROPERTIES
   COMPILE_OPTIONS "-I${CMAKE_SOURCE_DIR}/resources"
-  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/builtin_track.bmp;${CMAKE_SOURCE_DIR}/resources/builtin_knob.bmp;${CMAKE_SOURCE_DIR}/resources/tform1.txt;${CMAKE_SOURCE_DIR}/resources/quenbrel.manifest")
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/builtin_track.bmp;${CMAKE_SOURCE_DIR}/resources/builtin_knob.bmp;${CMAKE_SOURCE_DIR}/resources/tform1.txt;${CMAKE_SOURCE_DIR}/resources/quenbrel.ico;${CMAKE_SOURCE_DIR}/resources/quenbrel.manifest")
 add_executable(quenbrel WIN32 app/windows/main.cpp ${QUENBREL_RESOURCE_SCRIPT})
 target_link_libraries(quenbrel PRIVATE quenbrel_app quenbrel_platform_win32)
