@@ -86,7 +86,12 @@ class Win32Windowing : public Windowing {
     windows_[handle] = {request.kind, bounds, {}};
     // The application window stays hidden until a form or a box is shown, so that a form that
     // docks itself when shown never flashes a taskbar button.
-    if (request.kind == WindowKind::kApplication) application_ = handle;
+    if (request.kind == WindowKind::kApplication) {
+      application_ = handle;
+      // The taskbar and Alt+Tab ask the window for its icon before its class.
+      SendMessageA(handle, WM_SETICON, ICON_BIG, GetClassLongPtrA(handle, GCLP_HICON));
+      SendMessageA(handle, WM_SETICON, ICON_SMALL, GetClassLongPtrA(handle, GCLP_HICONSM));
+    }
     return handle;
   }
 
