@@ -70,6 +70,15 @@ TEST_F(Win32Ending, TheApplicationWindowIsHiddenUntilAFormIsShownAndHasItsTitle)
   EXPECT_TRUE(IsWindowVisible(application));
 }
 
+// The program's icon shows on its taskbar entry and in Alt+Tab, which ask the window first.
+TEST_F(Win32Ending, TheApplicationWindowCarriesTheProgramsIcon) {
+  HWND application = Application();
+  EXPECT_NE(GetClassLongPtrA(application, GCLP_HICON), 0u);
+  EXPECT_NE(GetClassLongPtrA(application, GCLP_HICONSM), 0u);
+  EXPECT_NE(SendMessageA(application, WM_GETICON, ICON_BIG, 0), 0);
+  EXPECT_NE(SendMessageA(application, WM_GETICON, ICON_SMALL, 0), 0);
+}
+
 TEST_F(Win32Ending, AnApplicationWindowHiddenBeforeTheFormIsShownStaysHidden) {
   HWND application = Application();
   HWND form = Form();
