@@ -11,13 +11,6 @@
 namespace quenbrel {
 namespace {
 
-struct CountingForm : TForm {
-  CountingForm() {
-    OnDestroy = [this](TComponent&) { ++destroyEvents; };
-  }
-  int destroyEvents = 0;
-};
-
 TEST(ApplicationWindow, HasTheApplicationsTitle) {
   platform::SimDesktop desktop;
   platform::ScopedBackends backends{{&desktop, nullptr}};
@@ -31,8 +24,10 @@ TEST(ApplicationWindow, ACloseRequestToItEndsTheProgramWithTheExitWork) {
   platform::SimDesktop desktop;
   platform::ScopedBackends backends{{&desktop, nullptr}};
   TApplication application(desktop);
-  CountingForm* form = nullptr;
+  TForm* form = nullptr;
   application.CreateForm(form);
+  int destroyEvents = 0;
+  form->OnDestroy = [&destroyEvents](TComponent&) { ++destroyEvents; };
   form->Show();
   desktop.RequestClose(application.Handle());
   application.HandleMessage();
@@ -40,7 +35,7 @@ TEST(ApplicationWindow, ACloseRequestToItEndsTheProgramWithTheExitWork) {
   application.HandleMessage();
   EXPECT_TRUE(application.Terminated());
   EXPECT_FALSE(application.DestroyForms());
-  EXPECT_EQ(form->destroyEvents, 1);
+  EXPECT_EQ(destroyEvents, 1);
 }
 
 }  // namespace
