@@ -125,6 +125,26 @@ TEST_F(Win32Ending, FromTheQueryOnTheProgramIsAskedToEndUntilTheEndIsCancelled) 
   EXPECT_EQ(HeardFor(form), (std::vector<UINT>{WM_ENDSESSION, WM_ENDSESSION}));
 }
 
+// A report nobody is there to answer reaches the debugger's output, which a monitor such as
+// DebugView reads through the system's shared buffer.
+TEST_F(Win32Ending, AnUnattendedReportGoesToTheDebuggersOutput) {
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, "DBWinMutex");
+  HANDLE buffer = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096,
+                                     "DBWIN_BUFFER");
+  HANDLE bufferReady = CreateEventA(nullptr, FALSE, TRUE, "DBWIN_BUFFER_READY");
+  HANDLE dataReady = CreateEventA(nullptr, FALSE, FALSE, "DBWIN_DATA_READY");
+  ASSERT_TRUE(mutex != nullptr && buffer != nullptr && bufferReady != nullptr &&
+              dataReady != nullptr);
+  const auto* shared = static_cast<const char*>(MapViewOfFile(buffer, FILE_MAP_READ, 0, 0, 0));
+  ASSERT_NE(shared, nullptr);
+  windowing->ReportUnattended("quenbrel: Unable to write to C:\\quenbrel.ini.");
+  ASSERT_EQ(WaitForSingleObject(dataReady, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(*reinterpret_cast<const DWORD*>(shared), GetCurrentProcessId());
+  EXPECT_STREQ(shared + sizeof(DWORD), "quenbrel: Unable to write to C:\\quenbrel.ini.\n");
+  UnmapViewOfFile(shared);
+  for (HANDLE handle : {dataReady, bufferReady, buffer, mutex}) CloseHandle(handle);
+}
+
 // The host is another program: its window lives on another thread. When it goes, our docked
 // window goes with it, and the form is told as for a close request.
 TEST_F(Win32Ending, AFormWhoseWindowGoesWithTheHostsIsAskedToClose) {
