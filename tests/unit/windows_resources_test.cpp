@@ -52,8 +52,8 @@ TEST(WindowsResources, TheBuiltInSkinsComeFromTheExecutable) {
 
 TEST(WindowsResources, TheProgramIconIsEmbeddedInBothSizes) {
   for (int side : {16, 32}) {
-    HANDLE icon = LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1), IMAGE_ICON, side,
-                             side, 0);
+    HANDLE icon =
+        LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1), IMAGE_ICON, side, side, 0);
     ASSERT_NE(icon, nullptr) << side;
     ICONINFO info{};
     ASSERT_TRUE(GetIconInfo(static_cast<HICON>(icon), &info)) << side;

@@ -31,9 +31,12 @@ struct Win32Ending : ::testing::Test {
     if (windowing) windowing->SetSentMessageHandler(nullptr);
   }
 
-  HWND Application() { return windowing->Create({WindowKind::kApplication, "TApplication", "", {}}); }
+  HWND Application() {
+    return windowing->Create({WindowKind::kApplication, "TApplication", "", {}});
+  }
   HWND Form() {
-    return windowing->Create({WindowKind::kTopLevel, "QuenbrelEndingForm", "form", {10, 10, 40, 20}});
+    return windowing->Create(
+        {WindowKind::kTopLevel, "QuenbrelEndingForm", "form", {10, 10, 40, 20}});
   }
   // Handles what comes in (what other threads send included) for about ms milliseconds, or until
   // done() holds.
@@ -129,8 +132,8 @@ TEST_F(Win32Ending, FromTheQueryOnTheProgramIsAskedToEndUntilTheEndIsCancelled) 
 // DebugView reads through the system's shared buffer.
 TEST_F(Win32Ending, AnUnattendedReportGoesToTheDebuggersOutput) {
   HANDLE mutex = CreateMutexA(nullptr, FALSE, "DBWinMutex");
-  HANDLE buffer = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096,
-                                     "DBWIN_BUFFER");
+  HANDLE buffer =
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "DBWIN_BUFFER");
   HANDLE bufferReady = CreateEventA(nullptr, FALSE, TRUE, "DBWIN_BUFFER_READY");
   HANDLE dataReady = CreateEventA(nullptr, FALSE, FALSE, "DBWIN_DATA_READY");
   ASSERT_TRUE(mutex != nullptr && buffer != nullptr && bufferReady != nullptr &&
