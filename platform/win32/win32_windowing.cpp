@@ -171,7 +171,7 @@ class Win32Windowing : public Windowing {
   int OpenMessageBox(std::string_view text, std::string_view caption,
                      MessageBoxIcon icon) override {
     const int id = nextBox_++;
-    ShowTaskbarEntry();  // the program's box has its entry, as the program
+    ShowTaskbarEntry();  // a box of a free-standing program comes with its taskbar entry
     boxes_[id] = std::make_unique<Win32MessageBox>(std::string(text), std::string(caption), icon,
                                                    application_, guiThread_);
     return id;

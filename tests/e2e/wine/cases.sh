@@ -171,6 +171,9 @@ case $case_name in
     wait "$ending"
     for _ in $(seq 50); do process_alive "${started[1]}" || break; sleep 0.1; done
     process_alive "${started[1]}" && fail "the slider did not end with the session"
+    wait "${started[1]}"
+    status=$?
+    [ "$status" = 1 ] || fail "the failed save ended with status $status"
     tr -d '\r' <"$work/quenbrel.exe.log" | grep -q '^quenbrel: Unable to write to .*quenbrel\.ini\.$' ||
       fail "no report on stderr: $(cat "$work/quenbrel.exe.log")"
     driver close "$host"
