@@ -155,7 +155,7 @@ case $case_name in
     ;;
   session_end)
     # The session ends and the save fails (a read-only settings file): no box may hold up the
-    # logoff; the report goes to stderr (and the debugger's output) and the status says so.
+    # logoff; the report goes to stderr (and the debugger's output).
     printf '[plugin]\r\nxf=10\r\nyf=5\r\n' >"$work/quenbrel.ini"
     chmod a-w "$work/quenbrel.ini"
     host_of_this_case
@@ -170,10 +170,8 @@ case $case_name in
     fi
     wait "$ending"
     for _ in $(seq 50); do process_alive "${started[1]}" || break; sleep 0.1; done
+    # (No exit status: once the forms heard the end, the system may end the process itself.)
     process_alive "${started[1]}" && fail "the slider did not end with the session"
-    wait "${started[1]}"
-    status=$?
-    [ "$status" = 1 ] || fail "the failed save ended with status $status"
     tr -d '\r' <"$work/quenbrel.exe.log" | grep -q '^quenbrel: Unable to write to .*quenbrel\.ini\.$' ||
       fail "no report on stderr: $(cat "$work/quenbrel.exe.log")"
     driver close "$host"
