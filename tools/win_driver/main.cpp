@@ -15,7 +15,6 @@
 //   click X Y                        a left click at screen point X, Y (SendInput)
 //   drag X1 Y1 X2 Y2                 presses at X1, Y1, moves to X2, Y2 in steps, releases
 //   close HANDLE                     posts WM_CLOSE
-//   icon HANDLE                      the handle of the window's icon (WM_GETICON)
 #define QUENBREL_CALLS_SYSTEM_DIRECTLY 1  // a driver of other programs: user32 itself
 #include <cstdio>
 #include <cstdlib>
@@ -158,21 +157,9 @@ int Run(const std::vector<std::string>& a) {
     PostMessageA(window, WM_CLOSE, 0, 0);
     return 0;
   }
-  if (n == 2 && a[0] == "icon") {
-    HWND window = ParseHandle(a[1].c_str());
-    // Only the handle, as the window answers for it: under Wine another process's class and
-    // icon cannot be read.
-    DWORD_PTR icon = 0;
-    if (!IsWindow(window) ||
-        !SendMessageTimeoutA(window, WM_GETICON, ICON_BIG, 0, SMTO_ABORTIFHUNG, 2000, &icon) ||
-        icon == 0)
-      return kMissing;
-    std::printf("%llx\n", static_cast<unsigned long long>(icon));
-    return 0;
-  }
   std::fputs(
-      "usage: quenbrel-win-driver find|wait|child|gone|info|screen|box|answer|click|drag|close|"
-      "icon ...\n",
+      "usage: quenbrel-win-driver find|wait|child|gone|info|screen|box|answer|click|drag|close "
+      "...\n",
       stderr);
   return kUsage;
 }
