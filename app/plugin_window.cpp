@@ -31,6 +31,12 @@ platform::Windowing* WindowSystem() {
   return loop != nullptr ? &loop->Windowing() : nullptr;
 }
 
+// The classes of the form resource that the framework does not know.
+TComponent* CreatePluginComponent(std::string_view className, TForm& form) {
+  if (className == "TAudio") return &CreateComponent<TAudio>(form);
+  return nullptr;
+}
+
 }  // namespace
 
 TForm1::TForm1(std::function<std::string()> executableFolder)
@@ -50,13 +56,8 @@ TForm1::TForm1(std::function<std::string()> executableFolder)
                    {"img2MouseUp", std::bind(&TForm1::img2MouseUp, this, _1, _2, _3, _4, _5)}};
   methods.mouseMove = {{"img2MouseMove", std::bind(&TForm1::img2MouseMove, this, _1, _2, _3, _4)}};
 
-  LoadForm(
-      *this, ParseFormResource(FormResourceTForm1()),
-      [](std::string_view className, TForm& form) -> TComponent* {
-        if (className == "TAudio") return &CreateComponent<TAudio>(form);
-        return nullptr;
-      },
-      methods, SetPublishedProperty);
+  LoadForm(*this, ParseFormResource(FormResourceTForm1()), CreatePluginComponent, methods,
+           SetPublishedProperty);
   img1 = dynamic_cast<TImage*>(FindComponent(*this, "img1"));
   img2 = dynamic_cast<TImage*>(FindComponent(*this, "img2"));
   tmr1 = dynamic_cast<TTimer*>(FindComponent(*this, "tmr1"));
@@ -65,9 +66,27 @@ TForm1::TForm1(std::function<std::string()> executableFolder)
     throw Exception("The form resource TFORM1 lacks a component of TForm1");
   OnMouseWheel = std::bind(&TForm1::FormMouseWheel, this, _1, _2, _3, _4);
   OnMouseWheelHorz = OnMouseWheel;
+  FollowAudioComponent();
+}
+
+void TForm1::FollowAudioComponent() {
   am1->OnMixerChange = [this](TPersistent*, std::uint16_t destination, std::uint16_t source) {
     MixerChanged(destination, source);
   };
+}
+
+void TForm1::SessionGoesOn() {
+  if (am1 != nullptr) return;
+  // The component freed itself when the system asked whether the session may end; it is made
+  // again as the form resource describes it, and the next tick reads the volume through it.
+  const StoredObject form = ParseFormResource(FormResourceTForm1());
+  for (const StoredObject& stored : form.children) {
+    if (stored.name != "am1") continue;
+    am1 = dynamic_cast<TAudio*>(
+        &LoadComponent(*this, stored, CreatePluginComponent, {}, SetPublishedProperty));
+    if (am1 != nullptr) FollowAudioComponent();
+    return;
+  }
 }
 
 TForm1::~TForm1() {
@@ -302,6 +321,7 @@ void TForm1::FollowMixerChange() {
 
 LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCHITTEST) return WMNCHitTest({PointLParamX(lParam), PointLParamY(lParam)});
+  if (message == WM_ENDSESSION && wParam == FALSE) SessionGoesOn();
   return TForm::WndProc(message, wParam, lParam);
 }
 

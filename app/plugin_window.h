@@ -26,7 +26,7 @@ class TForm1 : public TForm {
   ~TForm1() override;
 
   // Components, as the form resource names them. am1 reads empty once the component has freed
-  // itself (at the system's shutdown query).
+  // itself (at the system's shutdown query), until the session goes on after all.
   TImage* img1 = nullptr;
   TImage* img2 = nullptr;
   TTimer* tmr1 = nullptr;
@@ -82,6 +82,10 @@ class TForm1 : public TForm {
   // am1's OnMixerChange, and the follow-up it queues for the loop's idle moment.
   void MixerChanged(std::uint16_t destination, std::uint16_t source);
   void FollowMixerChange();
+  // Hooks am1's change notification to the form.
+  void FollowAudioComponent();
+  // The end of the session was cancelled (WM_ENDSESSION with FALSE): am1 is made again.
+  void SessionGoesOn();
 
   std::function<std::string()> executableFolder_;
   std::string folder_;

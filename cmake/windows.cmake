@@ -41,6 +41,6 @@ string(APPEND CMAKE_RC_FLAGS " -I${QUENBREL_GENERATED_RESOURCES}")
 set(QUENBREL_RESOURCE_SCRIPT ${CMAKE_SOURCE_DIR}/resources/quenbrel.rc)
 set_source_files_properties(${QUENBREL_RESOURCE_SCRIPT} PROPERTIES
   COMPILE_OPTIONS "-I${CMAKE_SOURCE_DIR}/resources"
-  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/builtin_track.bmp;${CMAKE_SOURCE_DIR}/resources/builtin_knob.bmp;${CMAKE_SOURCE_DIR}/resources/tform1.txt;${QUENBREL_GENERATED_RESOURCES}/quenbrel.manifest;${QUENBREL_GENERATED_RESOURCES}/quenbrel_version.h")
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/builtin_track.bmp;${CMAKE_SOURCE_DIR}/resources/builtin_knob.bmp;${CMAKE_SOURCE_DIR}/resources/tform1.txt;${CMAKE_SOURCE_DIR}/resources/quenbrel.ico;${QUENBREL_GENERATED_RESOURCES}/quenbrel.manifest;${QUENBREL_GENERATED_RESOURCES}/quenbrel_version.h")
 add_executable(quenbrel WIN32 app/windows/main.cpp ${QUENBREL_RESOURCE_SCRIPT})
 target_link_libraries(quenbrel PRIVATE quenbrel_app quenbrel_platform_win32)

@@ -1,7 +1,5 @@
 #include "framework/application.h"
 
-#include <cstdio>
-
 #include "framework/dialogs.h"
 #include "framework/error_report.h"
 
@@ -13,11 +11,17 @@ TApplication::TApplication(platform::Windowing& windowing)
     : loop_(windowing), previous_(Application) {
   Application = this;
   handle_ = windowing.Create({platform::WindowKind::kApplication, "TApplication", "", {}});
+  if (handle_ != nullptr) {
+    loop_.Register(handle_, [this](UINT message, WPARAM wParam, LPARAM lParam) {
+      return WndProc(message, wParam, lParam);
+    });
+  }
   loop_.SetExceptionHandler([this](const std::exception& error) { ShowException(error); });
 }
 
 TApplication::~TApplication() {
   DestroyForms();
+  loop_.Unregister(handle_);
   Windowing().Destroy(handle_);
   Application = previous_;
 }
@@ -35,6 +39,30 @@ bool TApplication::DestroyForms() {
   return errorWhileDestroying_;
 }
 
+void TApplication::RunExitWorkOf(TForm& form) {
+  const bool wasDestroying = destroyingForms_;
+  destroyingForms_ = true;
+  form.BeforeDestruction();
+  destroyingForms_ = wasDestroying;
+}
+
+void TApplication::SetTitle(std::string title) {
+  title_ = std::move(title);
+  if (handle_ != nullptr) Windowing().SetTitle(handle_, title_);
+}
+
+LRESULT TApplication::WndProc(UINT message, WPARAM, LPARAM) {
+  if (message != WM_CLOSE) return 0;
+  // The same end as a close request to the main form: it is hidden and the loop ends; the exit
+  // work saves its place.
+  if (mainForm_ != nullptr) {
+    mainForm_->Perform(WM_CLOSE, 0, 0);
+  } else {
+    Terminate();
+  }
+  return 0;
+}
+
 void TApplication::Run() {
   if (mainForm_ != nullptr) mainForm_->Show();
   while (!loop_.Terminated()) loop_.HandleMessage();
@@ -44,12 +72,7 @@ void TApplication::Terminate() { Windowing().Post({nullptr, WM_QUIT, 0, 0}); }
 
 void TApplication::ShowException(const std::exception& error) {
   if (destroyingForms_) errorWhileDestroying_ = true;
-  const std::string text = ErrorReportText(error);
-  if (Windowing().EndRequested() != platform::EndRequest::kNone) {
-    std::fprintf(stderr, "%s: %s\n", title_.c_str(), text.c_str());
-    return;
-  }
-  RunMessageBox(text, title_, platform::MessageBoxIcon::kError);
+  RunMessageBox(ErrorReportText(error), title_, platform::MessageBoxIcon::kError);
 }
 
 void TApplication::Notification(TComponent* component, TOperation operation) {

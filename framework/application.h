@@ -26,11 +26,17 @@ class TApplication : public TComponent {
   // components are destroyed, last created first. Returns whether an error was reported on the
   // way (a save that failed).
   bool DestroyForms();
+  // The exit work of one form ahead of the rest (the session ends, and the process may be ended
+  // at any moment after): the form is hidden and its OnDestroy runs; an error reported meanwhile
+  // counts as one of the exit work's.
+  void RunExitWorkOf(TForm& form);
 
   void Initialize() {}
   const std::string& Title() const { return title_; }
-  void SetTitle(std::string title) { title_ = std::move(title); }
-  // The application's own window.
+  // Also the title of the application's window, the text of its taskbar entry.
+  void SetTitle(std::string title);
+  // The application's own window. A close request to it (the taskbar's "Close window", a task
+  // list's End task) closes the main form, which ends the program in order.
   HWND Handle() const { return handle_; }
   TForm* MainForm() const { return mainForm_; }
   MessageLoop& Loop() { return loop_; }
@@ -58,14 +64,17 @@ class TApplication : public TComponent {
 
   // The default error report: the error's message (ErrorReportText) in a modal box with the
   // application title as caption and an error icon. Once the window system has asked the program
-  // to end for any reason but a user's (a termination signal, the display gone), nobody may be
-  // there to answer a box: the report goes to stderr as "<title>: <text>" instead.
+  // to end for any reason but a user's (a termination signal, the end of the session, the display
+  // gone), nobody may be there to answer a box: the report is the line "<title>: <text>" where
+  // the window system puts such reports (stderr, and on Windows the debugger's output too).
   void ShowException(const std::exception& error);
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;
 
  private:
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
+
   MessageLoop loop_;
   TApplication* previous_;
   std::string title_;

@@ -1,5 +1,7 @@
 #include "framework/dialogs.h"
 
+#include <string>
+
 #include "framework/application.h"
 
 namespace quenbrel {
@@ -13,6 +15,13 @@ void RunMessageBox(std::string_view text, std::string_view caption, platform::Me
   MessageLoop* loop = CurrentMessageLoop();
   if (loop == nullptr) return;
   platform::Windowing& windowing = loop->Windowing();
+  // Once the program was asked to end for any reason but a user's (a termination signal, the
+  // end of the session, the display gone), nobody may be there to answer a box, and a box could
+  // hold up the end: the report is written where such reports go instead.
+  if (windowing.EndRequested() != platform::EndRequest::kNone) {
+    windowing.ReportUnattended(std::string(caption) + ": " + std::string(text));
+    return;
+  }
   int box = windowing.OpenMessageBox(text, caption, icon);
   // Also at the program's end (an error report from the exit work): the box is still answered.
   while (windowing.MessageBoxOpen(box)) {

@@ -252,7 +252,11 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       // The session ends, and the system may end the process as soon as this returns: the exit
       // work of the form (hiding it, OnDestroy) runs now; later destruction does not repeat it.
       if (wParam != FALSE) {
-        BeforeDestruction();
+        if (Application != nullptr) {
+          Application->RunExitWorkOf(*this);
+        } else {
+          BeforeDestruction();
+        }
         if (Application != nullptr && Application->MainForm() == this) Application->Terminate();
       }
       return 0;

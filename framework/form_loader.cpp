@@ -124,24 +124,30 @@ void LoadForm(TForm& form, const StoredObject& resource, const ComponentFactory&
         !(setOtherProperty && setOtherProperty(form, property)))
       throw Exception("Unknown property " + property.name + " of " + resource.name);
   }
-  for (const StoredObject& child : resource.children) {
-    TComponent* component = CreateFrameworkComponent(child.className, form);
-    if (component == nullptr && createComponent) component = createComponent(child.className, form);
-    if (component == nullptr) throw Exception("Class " + child.className + " not found");
-    component->SetName(child.name);
-    if (auto* control = dynamic_cast<TControl*>(component)) control->SetParent(&form);
-    for (const StoredProperty& property : child.properties) {
-      bool known = false;
-      if (auto* image = dynamic_cast<TImage*>(component))
-        known = SetImageProperty(*image, property, methods);
-      else if (auto* timer = dynamic_cast<TTimer*>(component))
-        known = SetTimerProperty(*timer, property, methods);
-      else if (auto* control = dynamic_cast<TControl*>(component))
-        known = SetControlProperty(*control, property);
-      if (!known && !(setOtherProperty && setOtherProperty(*component, property)))
-        throw Exception("Unknown property " + property.name + " of " + child.name);
-    }
+  for (const StoredObject& child : resource.children)
+    LoadComponent(form, child, createComponent, methods, setOtherProperty);
+}
+
+TComponent& LoadComponent(TForm& form, const StoredObject& stored,
+                          const ComponentFactory& createComponent, const FormMethods& methods,
+                          const PropertySetter& setOtherProperty) {
+  TComponent* component = CreateFrameworkComponent(stored.className, form);
+  if (component == nullptr && createComponent) component = createComponent(stored.className, form);
+  if (component == nullptr) throw Exception("Class " + stored.className + " not found");
+  component->SetName(stored.name);
+  if (auto* control = dynamic_cast<TControl*>(component)) control->SetParent(&form);
+  for (const StoredProperty& property : stored.properties) {
+    bool known = false;
+    if (auto* image = dynamic_cast<TImage*>(component))
+      known = SetImageProperty(*image, property, methods);
+    else if (auto* timer = dynamic_cast<TTimer*>(component))
+      known = SetTimerProperty(*timer, property, methods);
+    else if (auto* control = dynamic_cast<TControl*>(component))
+      known = SetControlProperty(*control, property);
+    if (!known && !(setOtherProperty && setOtherProperty(*component, property)))
+      throw Exception("Unknown property " + property.name + " of " + stored.name);
   }
+  return *component;
 }
 
 }  // namespace quenbrel

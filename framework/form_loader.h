@@ -30,6 +30,12 @@ using PropertySetter = std::function<bool(TComponent& component, const StoredPro
 void LoadForm(TForm& form, const StoredObject& resource, const ComponentFactory& createComponent,
               const FormMethods& methods, const PropertySetter& setOtherProperty);
 
+// One stored component of a form, created, named, put on the form and given its stored
+// properties, as LoadForm does for each (also to make a component again that has gone).
+TComponent& LoadComponent(TForm& form, const StoredObject& stored,
+                          const ComponentFactory& createComponent, const FormMethods& methods,
+                          const PropertySetter& setOtherProperty);
+
 // The component of the form with that name; nullptr when there is none.
 TComponent* FindComponent(const TComponent& owner, std::string_view name);
 

@@ -40,6 +40,7 @@ enum class MessageBoxIcon { kNone, kError };
 enum class EndRequest {
   kNone,         // no request yet, or only a user's: a close button, the host's window gone
   kSignal,       // a termination signal (a logout, a service stop): nobody may answer a box
+  kSessionEnd,   // the session is ending (the system asked whether it may end): the same
   kDisplayLost,  // the connection to the display ended
 };
 
@@ -89,6 +90,12 @@ class Windowing {
     return index == 15 ? 0xF0F0F0u : 0x000000u;  // 15: COLOR_BTNFACE
   }
 
+  // Gives a window its title (the application window's is the text of its taskbar entry).
+  virtual void SetTitle(HWND window, std::string_view title) {
+    (void)window;
+    (void)title;
+  }
+
   // Opens a modal message box with one OK button, centred on the screen. The framework keeps
   // running its message loop until MessageBoxOpen turns false.
   virtual int OpenMessageBox(std::string_view text, std::string_view caption,
@@ -115,9 +122,15 @@ class Windowing {
   virtual Message Next() = 0;
   virtual bool Peek(Message& message) = 0;
 
-  // The strongest reason so far to end: kDisplayLost over kSignal over kNone. Every request also
-  // comes as WM_CLOSE to the program's top-level windows.
+  // The strongest reason so far to end: kDisplayLost over kSignal or kSessionEnd over kNone. A
+  // signal or a lost display also comes as WM_CLOSE to the program's top-level windows; the end
+  // of a session comes as WM_ENDSESSION to them (wParam TRUE: it ends; FALSE: it was cancelled,
+  // and the request is withdrawn).
   virtual EndRequest EndRequested() { return EndRequest::kNone; }
+
+  // A report that nobody is there to answer once an end was requested: one line (without its
+  // end), on stderr; a backend may also send it where the platform's users look for such lines.
+  virtual void ReportUnattended(std::string_view line);
 };
 
 }  // namespace quenbrel::platform

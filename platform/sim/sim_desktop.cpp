@@ -81,6 +81,10 @@ void SimDesktop::SetBounds(HWND window, Rect bounds) {
   if (Window* w = Get(window); w != nullptr && w->kind == WindowKind::kTopLevel) w->bounds = bounds;
 }
 
+void SimDesktop::SetTitle(HWND window, std::string_view title) {
+  if (Window* w = Get(window)) w->title = std::string(title);
+}
+
 void SimDesktop::Show(HWND window, bool visible) {
   if (Window* w = Get(window)) w->visible = visible;
 }
@@ -259,6 +263,22 @@ void SimDesktop::LoseDisplay() {
   for (const auto& [key, window] : windows_) {
     if (window.kind == WindowKind::kTopLevel && !window.foreign && !window.destroyed)
       Post({window.handle, WM_CLOSE, 0, 0});
+  }
+}
+
+void SimDesktop::QueryEndSession() {
+  if (endRequest_ == EndRequest::kNone) endRequest_ = EndRequest::kSessionEnd;
+  for (const auto& [key, window] : windows_) {
+    if (window.kind == WindowKind::kUtility && !window.destroyed)
+      Post({window.handle, WM_QUERYENDSESSION, 0, 0});
+  }
+}
+
+void SimDesktop::EndSession(bool ending) {
+  if (!ending && endRequest_ == EndRequest::kSessionEnd) endRequest_ = EndRequest::kNone;
+  for (const auto& [key, window] : windows_) {
+    if (window.kind == WindowKind::kTopLevel && !window.foreign && !window.destroyed)
+      Post({window.handle, WM_ENDSESSION, static_cast<WPARAM>(ending ? TRUE : FALSE), 0});
   }
 }
 

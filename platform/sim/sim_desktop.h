@@ -66,6 +66,7 @@ class SimDesktop : public Windowing {
   void SetCapture(HWND window) override { capture_ = window; }
   void ReleaseCapture() override { capture_ = nullptr; }
   Size ScreenSize() override { return screen_; }
+  void SetTitle(HWND window, std::string_view title) override;
   int OpenMessageBox(std::string_view text, std::string_view caption, MessageBoxIcon icon) override;
   bool MessageBoxOpen(int box) override;
   void SetTimer(HWND window, UINT_PTR id, UINT intervalMs) override;
@@ -114,6 +115,14 @@ class SimDesktop : public Windowing {
   // the program's top-level windows, and EndRequested tells which it was.
   void SignalTermination();
   void LoseDisplay();
+  // The system asks whether the session may end: WM_QUERYENDSESSION to each of the program's
+  // hidden utility windows (a docked form is no top-level window and hears nothing), and from
+  // then on nobody may answer a box.
+  void QueryEndSession();
+  // The answer to the query: the session ends (ending) or goes on after all. WM_ENDSESSION
+  // (wParam: ending) to each of the program's forms, as the win32 backend hands it on; a
+  // cancelled end withdraws the request.
+  void EndSession(bool ending);
 
   // The virtual clock, in milliseconds since the desktop started.
   std::uint64_t Now() const { return now_; }

@@ -1,20 +1,23 @@
 #define QUENBREL_CALLS_SYSTEM_DIRECTLY 1  // this file is the one that calls user32 itself
 #include "platform/win32/win32_windowing.h"
 
-#include <atomic>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/multimedia.h"
 #include "platform/win32/win32_docking.h"
+#include "platform/win32/win32_message_box.h"
+#include "platform/win32/win32_session_end.h"
 
 namespace quenbrel::platform {
 namespace {
+
+// The icon resource of the executable (resources/quenbrel.rc).
+constexpr WORD kProgramIcon = 1;
 
 constexpr UINT kMouseFirst = 0x0200;  // WM_MOUSEMOVE
 constexpr UINT kMouseLast = 0x020E;   // WM_MOUSEHWHEEL
@@ -44,38 +47,12 @@ bool IsForTheProgram(UINT message) {
   return message >= WM_USER && message < 0xC000;  // private and application messages
 }
 
-class MessageBoxThread {
- public:
-  MessageBoxThread(std::string text, std::string caption, MessageBoxIcon icon, DWORD guiThread)
-      : text_(std::move(text)), caption_(std::move(caption)) {
-    const UINT style = MB_OK | MB_SETFOREGROUND | MB_TASKMODAL |
-                       (icon == MessageBoxIcon::kError ? MB_ICONERROR : 0);
-    thread_ = std::thread([this, style, guiThread] {
-      MessageBoxA(nullptr, text_.c_str(), caption_.c_str(), style);
-      open_ = false;
-      PostThreadMessageA(guiThread, WM_NULL, 0, 0);  // the framework's loop checks the box again
-    });
-  }
-  ~MessageBoxThread() {
-    if (thread_.joinable()) thread_.detach();  // still open at the end: the process ends it
-  }
-  bool Open() {
-    if (!open_ && thread_.joinable()) thread_.join();
-    return open_;
-  }
-
- private:
-  std::string text_;
-  std::string caption_;
-  std::atomic<bool> open_{true};
-  std::thread thread_;
-};
-
 class Win32Windowing : public Windowing {
  public:
   Win32Windowing() : instance_(GetModuleHandleA(nullptr)), guiThread_(GetCurrentThreadId()) {}
 
   ~Win32Windowing() override {
+    boxes_.clear();  // each open box is closed and its thread joined while its owner exists
     for (auto& [handle, record] : windows_) {
       SetWindowLongPtrA(handle, GWLP_USERDATA, 0);
       DestroyWindow(handle);
@@ -90,7 +67,7 @@ class Win32Windowing : public Windowing {
     HWND owner = nullptr;
     switch (request.kind) {
       case WindowKind::kApplication:
-        // Visible with no size: it shows nowhere but carries the taskbar entry.
+        // With no size it shows nowhere but carries the taskbar entry, once it is shown.
         style |= WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
         bounds = {GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0};
         break;
@@ -110,9 +87,13 @@ class Win32Windowing : public Windowing {
     ownChange_ = false;
     if (handle == nullptr) return nullptr;
     windows_[handle] = {request.kind, bounds, {}};
+    // The application window stays hidden until a form or a box is shown, so that a form that
+    // docks itself when shown never flashes a taskbar button.
     if (request.kind == WindowKind::kApplication) {
       application_ = handle;
-      ShowWindow(handle, SW_SHOWNOACTIVATE);
+      // The taskbar and Alt+Tab ask the window for its icon before its class.
+      SendMessageA(handle, WM_SETICON, ICON_BIG, GetClassLongPtrA(handle, GCLP_HICON));
+      SendMessageA(handle, WM_SETICON, ICON_SMALL, GetClassLongPtrA(handle, GCLP_HICONSM));
     }
     return handle;
   }
@@ -139,11 +120,17 @@ class Win32Windowing : public Windowing {
   void Show(HWND window, bool visible) override {
     ownChange_ = true;
     if (window == application_) {
+      applicationHidden_ = !visible;
       ShowWindow(window, visible ? SW_SHOWNOACTIVATE : SW_HIDE);
     } else {
+      if (visible) ShowTaskbarEntry();
       ShowWindow(window, visible ? SW_SHOW : SW_HIDE);
     }
     ownChange_ = false;
+  }
+
+  void SetTitle(HWND window, std::string_view title) override {
+    if (windows_.count(window) != 0) SetWindowTextA(window, std::string(title).c_str());
   }
 
   HWND Find(std::string_view className, std::string_view title) override {
@@ -192,8 +179,9 @@ class Win32Windowing : public Windowing {
   int OpenMessageBox(std::string_view text, std::string_view caption,
                      MessageBoxIcon icon) override {
     const int id = nextBox_++;
-    boxes_[id] = std::make_unique<MessageBoxThread>(std::string(text), std::string(caption), icon,
-                                                    guiThread_);
+    ShowTaskbarEntry();  // a box of a free-standing program comes with its taskbar entry
+    boxes_[id] = std::make_unique<Win32MessageBox>(std::string(text), std::string(caption), icon,
+                                                   application_, guiThread_);
     return id;
   }
 
@@ -219,6 +207,12 @@ class Win32Windowing : public Windowing {
       PostMessageA(message.window, message.message, message.wParam, message.lParam);
     }
   }
+
+  EndRequest EndRequested() override {
+    return session_.Requested() ? EndRequest::kSessionEnd : EndRequest::kNone;
+  }
+
+  void ReportUnattended(std::string_view line) override { ReportUnattendedOnWindows(line); }
 
   Message Next() override {
     for (;;) {
@@ -264,6 +258,12 @@ class Win32Windowing : public Windowing {
     return false;
   }
 
+  // Shows the application window with the first form or box, unless the program hid it.
+  void ShowTaskbarEntry() {
+    if (application_ == nullptr || applicationHidden_ || IsWindowVisible(application_)) return;
+    ShowWindow(application_, SW_SHOWNOACTIVATE);
+  }
+
   bool AnyMessageBoxOpen() {
     for (auto& [id, box] : boxes_) {
       if (box->Open()) return true;
@@ -278,6 +278,12 @@ class Win32Windowing : public Windowing {
     windowClass.lpfnWndProc = &Win32Windowing::WindowProcedure;
     windowClass.hInstance = instance_;
     windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    // The program's icon (for the taskbar entry and Alt+Tab), where the executable has one.
+    windowClass.hIcon = static_cast<HICON>(
+        LoadImageA(instance_, MAKEINTRESOURCEA(kProgramIcon), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageA(instance_, MAKEINTRESOURCEA(kProgramIcon),
+                                                        IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), 0));
     windowClass.lpszClassName = className.c_str();
     RegisterClassExA(&windowClass);
   }
@@ -335,35 +341,44 @@ class Win32Windowing : public Windowing {
       case WM_QUERYENDSESSION:
         // The program's windows hear the query at once (the audio component frees itself); the
         // program never refuses the end of the session.
+        session_.Queried();
         if (sent_) sent_({window, message, wParam, lParam});
         return TRUE;
       case WM_ENDSESSION:
-        if (wParam != FALSE) EndSession(lParam);
+        if (session_.Answered(wParam != FALSE)) TellForms(WM_ENDSESSION, wParam, lParam);
+        if (wParam != FALSE) PostThreadMessageA(guiThread_, WM_NULL, 0, 0);  // wakes the loop
         return 0;
       case WM_DEVICECHANGE:
         // Sent to every top-level window when a device comes or goes: the mixer side hears it
         // at once and opens the preferred device's mixer again.
         if (sent_) sent_({window, message, wParam, lParam});
         return TRUE;
+      case WM_DESTROY:
+        // Our own Destroy forgets a window before it goes: this one was taken down by someone
+        // else (the host's window, with its children). Its form is told as for a close request.
+        if (record.kind == WindowKind::kTopLevel) FormWindowDestroyed(window);
+        return std::nullopt;
       default:
         return std::nullopt;
     }
   }
 
-  // The session ends, and the process may be ended as soon as the window that heard it returns:
-  // every form does its exit work now. A docked form is no top-level window and hears nothing
-  // itself; the application and utility windows do.
-  void EndSession(LPARAM lParam) {
-    if (sessionEnded_) return;
-    sessionEnded_ = true;
+  // Hands a message to every form at once, as their window procedures would hear it; a form
+  // that goes meanwhile is skipped.
+  void TellForms(UINT message, WPARAM wParam, LPARAM lParam) {
     std::vector<HWND> forms;
     for (const auto& [handle, record] : windows_) {
       if (record.kind == WindowKind::kTopLevel) forms.push_back(handle);
     }
     for (HWND form : forms) {
-      if (sent_ && windows_.count(form) != 0) sent_({form, WM_ENDSESSION, TRUE, lParam});
+      if (sent_ && windows_.count(form) != 0) sent_({form, message, wParam, lParam});
     }
-    PostThreadMessageA(guiThread_, WM_NULL, 0, 0);  // wakes the loop to end
+  }
+
+  void FormWindowDestroyed(HWND window) {
+    windows_.erase(window);
+    if (GetCapture() == window) ::ReleaseCapture();
+    if (sent_) sent_({window, WM_CLOSE, 0, 0});
   }
 
   // A move that our own calls did not make is posted to the form, in its parent's coordinates.
@@ -408,10 +423,11 @@ class Win32Windowing : public Windowing {
   HWND application_ = nullptr;
   bool ownChange_ = false;
   bool releasingCapture_ = false;  // a capture change that our own ReleaseCapture makes
-  bool sessionEnded_ = false;
+  bool applicationHidden_ = false;
+  Win32SessionEnd session_;
   std::set<std::string> registered_;
   std::unordered_map<HWND, WindowRecord> windows_;
-  std::map<int, std::unique_ptr<MessageBoxThread>> boxes_;
+  std::map<int, std::unique_ptr<Win32MessageBox>> boxes_;
   int nextBox_ = 1;
   SentMessageHandler sent_;
 };

@@ -581,6 +581,11 @@ TEST(PluginSession, TheEndOfASignalOrALostDisplayNeverWaitsOnABoxAndItsStatusTel
       {"", "display-lost", "", 3},
       {"unwritable-folder\n", "display-lost", "quenbrel: Unable to write to PATH.\n", 1},
       {"", "close", "", 0},
+      {"", "query-end-session\nend-session", "", 0},
+      {"unwritable-folder\n", "query-end-session\nend-session",
+       "quenbrel: Unable to write to PATH.\n", 1},
+      // The query alone: the program is then closed as at the script's end.
+      {"unwritable-folder\n", "query-end-session", "quenbrel: Unable to write to PATH.\n", 1},
   };
   for (const Case& c : cases) {
     TempFolder folder;
@@ -694,6 +699,21 @@ TEST(PluginSession, AfterTheShutdownQueryTicksAndPressesGoOnWithoutVolumeAccess)
   EXPECT_EQ(After(run, "wait 1000", 2).knob.left, 96);  // no read any more: the knob stays
   EXPECT_EQ(After(run, "click 60,45").knob.left, 20);   // the press still moves it
   EXPECT_EQ(After(run, "click 60,45").left, 0u);        // but sets no volume
+}
+
+// A logoff that another program cancels: the component freed itself at the query, and the form
+// makes it again, so the knob follows the volume and presses set it as before.
+TEST(PluginSession, AfterACancelledEndOfTheSessionTheSliderFollowsAndSetsTheVolumeAgain) {
+  TempFolder folder;
+  SessionRun run = RunScript(std::string(kHost) +
+                                 "mixer 65535 65535\nwait 1000\nquery-end-session\n"
+                                 "end-session cancelled\nvolume 0 0\nwait 1000\nclick 60,45\n",
+                             folder);
+  EXPECT_EQ(After(run, "wait 1000", 2).knob.left, 2);  // read again: volume 0
+  EXPECT_EQ(After(run, "click 60,45").knob.left, 20);
+  EXPECT_EQ(After(run, "click 60,45").left, 12549u);  // set again: round(18 * 65535 / 94)
+  EXPECT_EQ(After(run, "click 60,45").right, 12549u);
+  EXPECT_TRUE(run.seen.back().boxes.empty());
 }
 
 TEST(PluginSession, WithoutAMixerTheKnobStaysAtVolumeZerosPlace) {

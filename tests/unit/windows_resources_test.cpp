@@ -10,6 +10,7 @@
 
 #include "resources/builtin_skins.h"
 #include "resources/form_tform1.h"
+#include "resources/program_icon.h"
 
 #ifdef _WIN32
 #include "platform/win_types.h"
@@ -34,6 +35,8 @@ TEST(WindowsResourceFiles, HoldTheCompiledInSkinsAndForm) {
   EXPECT_EQ(ReadBytes(folder + "builtin_knob.bmp"), Bytes(CompiledInSkinBmp(kKnobSkinResource)));
   const std::vector<std::uint8_t> form = ReadBytes(folder + "tform1.txt");
   EXPECT_EQ(std::string(form.begin(), form.end()), FormResourceTForm1());
+  // Made by quenbrel-make-icon resources/quenbrel.ico.
+  EXPECT_EQ(ReadBytes(folder + "quenbrel.ico"), ProgramIconFile());
 }
 #endif
 
@@ -44,6 +47,22 @@ TEST(WindowsResources, TheBuiltInSkinsComeFromTheExecutable) {
   for (int resource : {kTrackSkinResource, kKnobSkinResource}) {
     EXPECT_NE(BuiltinSkinBmp(resource).data(), CompiledInSkinBmp(resource).data()) << resource;
     EXPECT_EQ(Bytes(BuiltinSkinBmp(resource)), Bytes(CompiledInSkinBmp(resource))) << resource;
+  }
+}
+
+TEST(WindowsResources, TheProgramIconIsEmbeddedInBothSizes) {
+  for (int side : {16, 32}) {
+    HANDLE icon =
+        LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1), IMAGE_ICON, side, side, 0);
+    ASSERT_NE(icon, nullptr) << side;
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(static_cast<HICON>(icon), &info)) << side;
+    BITMAP picture{};
+    GetObjectA(info.hbmColor, sizeof picture, &picture);
+    EXPECT_EQ(picture.bmWidth, side);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    DestroyIcon(static_cast<HICON>(icon));
   }
 }
 

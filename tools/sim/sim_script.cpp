@@ -173,6 +173,11 @@ Script ParseScript(std::string_view text, const std::string& baseFolder) {
       } else if (verb == "query-end-session") {
         need(0);
         step.kind = StepKind::kQueryEndSession;
+      } else if (verb == "end-session") {
+        step.kind = StepKind::kEndSession;
+        step.cancelled = args.size() == 1 && args[0] == "cancelled";
+        if (args.size() > 1 || (args.size() == 1 && !step.cancelled))
+          Fail(number, "expected end-session [cancelled]");
       } else if (verb == "signal") {
         need(1);
         step.kind = StepKind::kSignal;

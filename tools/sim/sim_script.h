@@ -24,6 +24,7 @@ enum class StepKind {
   kAnswer,
   kClose,
   kQueryEndSession,
+  kEndSession,
   kSignal,
   kDisplayLost,
   kWindowManagerMove,
@@ -45,6 +46,8 @@ struct Step {
   bool horizontalWheel = false;
   std::int32_t wheelDelta = 0;
   std::uint32_t notches = 1;
+  // kEndSession: the session goes on after all (WM_ENDSESSION with FALSE).
+  bool cancelled = false;
 };
 
 struct SkinFile {

@@ -229,11 +229,10 @@ void Session::StartStep(const Step& step) {
       desktop_.LoseCapture();
       break;
     case StepKind::kQueryEndSession:
-      // The system asks every top-level window, the hidden utility windows among them.
-      for (const auto* window : desktop_.Windows()) {
-        if (window->kind == platform::WindowKind::kUtility)
-          desktop_.Post({window->handle, WM_QUERYENDSESSION, 0, 0});
-      }
+      desktop_.QueryEndSession();
+      break;
+    case StepKind::kEndSession:
+      desktop_.EndSession(!step.cancelled);
       break;
   }
 }

@@ -2,7 +2,7 @@
 # The real quenbrel.exe under Wine (null graphics driver: no X server), driven by the Win32 test
 # driver. Each case copies the programs into a folder of its own and ends what it started.
 #
-#   cases.sh CASE     CASE: no_host | docked | moved | preview | release
+#   cases.sh CASE     CASE: no_host | docked | moved | preview | release | taskbar | host_gone | session_end
 #   cases.sh --list   the cases, one a line, read from the labels of the case statement below
 #                     (CMake registers a test for each)
 # Environment: QUENBREL_WINE_SH, QUENBREL_WINE_PREFIX, QUENBREL_BIN (the folder of the .exe files),
@@ -52,6 +52,13 @@ wait_place() {
     sleep 0.1
   done
   return 1
+}
+
+# Starts the demo host once the previous case's host has gone (the docking takes the first).
+host_of_this_case() {
+  driver gone TForm1 Orvandel 10000 || fail "the host of an earlier case is still there"
+  start quenbrel-win-demo-host.exe 300 200
+  host=$(driver wait TForm1 Orvandel 10000) || fail "the demo host did not come up"
 }
 
 case $case_name in
@@ -166,6 +173,64 @@ case $case_name in
       fail "the place was not saved: $(cat "$release/quenbrel.ini")"
     diff <(grep -v '^[xy]f=' "$release/quenbrel.ini") <(grep -v '^[xy]f=' "$build/release/quenbrel.ini") >/dev/null ||
       fail "the save changed the example's other lines: $(cat "$release/quenbrel.ini")"
+    ;;
+  taskbar)
+    # Docked: the application window (the taskbar entry) is there with the title but never
+    # shown (its icon cannot be read from another process under Wine); a close request to it (the taskbar's "Close window", End task) ends the
+    # slider in order.
+    printf '[plugin]\r\nxf=10\r\nyf=5\r\n' >"$work/quenbrel.ini"
+    host_of_this_case
+    start quenbrel.exe
+    window=$(driver child "$host" TForm1 quenbrel 10000) || fail "the slider did not dock"
+    entry=$(driver find TApplication quenbrel) || fail "no application window titled quenbrel"
+    [[ $(driver info "$entry") == "parent 0 visible 0 "* ]] ||
+      fail "docked, yet the taskbar entry shows: $(driver info "$entry")"
+    wait_place "$window" "10 5 100 14" || fail "not at its place: $(driver info "$window")"
+    driver close "$entry" || fail "could not send the close request"
+    for _ in $(seq 100); do process_alive "${started[1]}" || break; sleep 0.1; done
+    process_alive "${started[1]}" && fail "a close request to the taskbar entry did not end it"
+    [ "$(tr -d '\r' <"$work/quenbrel.ini")" = $'[plugin]\nxf=10\nyf=5' ] ||
+      fail "the settings file holds: $(cat "$work/quenbrel.ini")"
+    driver close "$host"
+    ;;
+  host_gone)
+    # The host's window goes (the shell ends or restarts) and takes the docked window with it:
+    # the slider ends and saves its place, with no box.
+    printf '[plugin]\r\nxf=10\r\nyf=5\r\n' >"$work/quenbrel.ini"
+    host_of_this_case
+    start quenbrel.exe
+    window=$(driver child "$host" TForm1 quenbrel 10000) || fail "the slider did not dock"
+    wait_place "$window" "10 5 100 14" || fail "not at its place: $(driver info "$window")"
+    driver close "$host" || fail "could not close the host"
+    for _ in $(seq 100); do process_alive "${started[1]}" || break; sleep 0.1; done
+    if text=$(driver box quenbrel 500); then fail "a message box appeared: $text"; fi
+    process_alive "${started[1]}" && fail "the slider goes on without its host"
+    wait "${started[1]}" || fail "the slider ended with status $?"
+    [ "$(tr -d '\r' <"$work/quenbrel.ini")" = $'[plugin]\nxf=10\nyf=5' ] ||
+      fail "the settings file holds: $(cat "$work/quenbrel.ini")"
+    ;;
+  session_end)
+    # The session ends and the save fails (a read-only settings file): no box may hold up the
+    # logoff; the report goes to stderr (and the debugger's output).
+    printf '[plugin]\r\nxf=10\r\nyf=5\r\n' >"$work/quenbrel.ini"
+    chmod a-w "$work/quenbrel.ini"
+    host_of_this_case
+    start quenbrel.exe
+    window=$(driver child "$host" TForm1 quenbrel 10000) || fail "the slider did not dock"
+    wait_place "$window" "10 5 100 14" || fail "not at its place: $(driver info "$window")"
+    WINEPREFIX=$prefix WINEDEBUG=-all timeout 20 wineboot --end-session >/dev/null 2>&1 &
+    ending=$!
+    if text=$(driver box quenbrel 3000); then
+      driver answer quenbrel
+      fail "a message box held up the end of the session: $text"
+    fi
+    wait "$ending"
+    for _ in $(seq 50); do process_alive "${started[1]}" || break; sleep 0.1; done
+    # (No exit status: once the forms heard the end, the system may end the process itself.)
+    process_alive "${started[1]}" && fail "the slider did not end with the session"
+    tr -d '\r' <"$work/quenbrel.exe.log" | grep -q '^quenbrel: Unable to write to .*quenbrel\.ini\.$' ||
+      fail "no report on stderr: $(cat "$work/quenbrel.exe.log")"
+    driver close "$host"
     ;;
   *) echo "unknown case $case_name" >&2; exit 2 ;;
 esac
