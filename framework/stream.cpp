@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "framework/file_replace.h"
+
 namespace quenbrel {
 namespace {
 
@@ -19,9 +21,14 @@ bool FitsLong(std::int64_t position) {
 
 std::unique_ptr<TFileStream> TFileStream::Open(const std::string& path, Mode mode,
                                                std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), mode == Mode::kRead ? "rb" : "w+b");
+  std::FILE* file = mode == Mode::kCreateNew
+                        ? files::CreateNewFile(path)
+                        : std::fopen(path.c_str(), mode == Mode::kRead ? "rb" : "w+b");
   if (file == nullptr) {
-    *error = "cannot open " + path + ": " + SystemText();
+    *error = (errno == EEXIST && mode == Mode::kCreateNew ? "cannot create " + path +
+                                                                ": a file of that name exists"
+                                                          : "cannot open " + path + ": " +
+                                                                SystemText());
     return nullptr;
   }
   std::int64_t size = 0;
