@@ -76,8 +76,9 @@ class TForm1 : public TForm {
   void MoveKnobTo(std::int32_t edge, std::int32_t offset);
   // The knob's leading edge to edge and the track redrawn there, at once.
   void PlaceKnob(std::int32_t edge);
-  // Both channels of the master line to volume, with the mute state last read.
-  void SetMasterVolume(std::uint16_t volume);
+  // Both channels of the master line to volume, with the mute state last read; false when the
+  // mixer refused it.
+  bool SetMasterVolume(std::uint16_t volume);
   // Marks the strip of the track that a knob's move from `before` to `after` redraws.
   void InvalidateTrackBetween(Rect before, Rect after, bool horizontal);
   // am1's OnMixerChange, and the follow-up it queues for the loop's idle moment.
