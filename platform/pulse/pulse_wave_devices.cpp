@@ -14,7 +14,8 @@ namespace {
 constexpr std::uintptr_t kHandleBase = 0x5A7E0000;
 // The playback stream's buffer and the record stream's fragments.
 constexpr pa_usec_t kPlaybackBufferUs = 100000;
-constexpr pa_usec_t kTailSilenceUs = 200000;
+// As long as the stream's buffer: what a sink takes back when the stream leaves is silence.
+constexpr pa_usec_t kTailSilenceUs = kPlaybackBufferUs;
 constexpr pa_usec_t kRecordFragmentUs = 50000;
 
 class ScopedLock {

@@ -75,7 +75,8 @@ int Play(TAudio& audio, MessageLoop& loop, const WaveCommand& command) {
       // The device's close notification comes once what the server holds has been heard.
       loop, [&] { return finished && !audio.Player().DeviceOpen; },
       [&] {
-        if (++ticks % kProgressTicksPerLine == 0) {
+        // The progress begins with the first block played.
+        if (blocks > 0 && ++ticks % kProgressTicksPerLine == 0) {
           std::fprintf(stderr, "playing %s: %.1f s\n", command.file.c_str(), blocks * blockSeconds);
         }
       },
