@@ -97,12 +97,13 @@ WaveFileLayout ReadWaveHeader(std::span<const std::uint8_t> head, std::uint64_t 
       format.wBitsPerSample = static_cast<WORD>(U16(f + 14));
       format.cbSize = 0;
       if (format.wFormatTag != WAVE_FORMAT_PCM) {
-        return Refuse(format.wFormatTag == kFloatFormatTag || format.wFormatTag == kExtensibleFormatTag
-                          ? "only 8- and 16-bit PCM samples can be played, not " +
-                                std::to_string(format.wBitsPerSample) + "-bit " +
-                                (format.wFormatTag == kFloatFormatTag ? "floating-point ones"
-                                                                      : "ones in the extensible format")
-                          : "not a PCM file");
+        return Refuse(
+            format.wFormatTag == kFloatFormatTag || format.wFormatTag == kExtensibleFormatTag
+                ? "only 8- and 16-bit PCM samples can be played, not " +
+                      std::to_string(format.wBitsPerSample) + "-bit " +
+                      (format.wFormatTag == kFloatFormatTag ? "floating-point ones"
+                                                            : "ones in the extensible format")
+                : "not a PCM file");
       }
       if (format.nChannels != 1 && format.nChannels != 2) {
         return Refuse("only mono and stereo files can be played");

@@ -34,9 +34,8 @@ std::unique_ptr<TFileStream> TFileStream::Open(const std::string& path, Mode mod
   std::FILE* file = exclusive ? files::CreateNewFile(path)
                               : std::fopen(path.c_str(), mode == Mode::kRead ? "rb" : "w+b");
   if (file == nullptr) {
-    *error = errno == EEXIST && exclusive
-                 ? "cannot create " + path + ": a file of that name exists"
-                 : "cannot open " + path + ": " + SystemText();
+    *error = errno == EEXIST && exclusive ? "cannot create " + path + ": a file of that name exists"
+                                          : "cannot open " + path + ": " + SystemText();
     return nullptr;
   }
   std::int64_t size = 0;

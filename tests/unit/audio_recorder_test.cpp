@@ -450,17 +450,15 @@ TEST_F(RecorderTest, ANewFileIsMadeOnlyWhereNothingHasItsNameNotEvenALink) {
       WriteFile(path, Bytes{7, 7});
     }
     EXPECT_FALSE(Recorder().StartFile(path, true, TFileStream::Mode::kCreateNew));
-    EXPECT_EQ(audio->ErrorText,
-              "Error creating the recording file: cannot create " + path +
-                  ": a file of that name exists");
+    EXPECT_EQ(audio->ErrorText, "Error creating the recording file: cannot create " + path +
+                                    ": a file of that name exists");
     EXPECT_FALSE(Recorder().DeviceActive);
     EXPECT_EQ(InputHandle(), 0u);
     EXPECT_EQ(ReadFile(target), (Bytes{7, 7}));
     EXPECT_EQ(ReadFile(path), (Bytes{7, 7}));
   }
   const std::string fresh = folder.File("fresh.wav");
-  ASSERT_TRUE(Recorder().StartFile(fresh, true, TFileStream::Mode::kCreateNew))
-      << audio->ErrorText;
+  ASSERT_TRUE(Recorder().StartFile(fresh, true, TFileStream::Mode::kCreateNew)) << audio->ErrorText;
   loop.ProcessMessages();
   ASSERT_TRUE(Deliver(Repeat(3, 5)));
   EXPECT_TRUE(Recorder().Stop());

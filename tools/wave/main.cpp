@@ -85,8 +85,10 @@ int Play(TAudio& audio, MessageLoop& loop, const WaveCommand& command) {
   if (interrupted) return 1;
   // The device refused blocks (a lost server refuses all from then on): not a whole play.
   if (const int dropped = audio.Player().DroppedBlocks(); dropped > 0) {
-    std::fprintf(stderr, "quenbrel-wave: playing %s stopped after %.1f s: the output device refused "
-                 "a block:%s\n", command.file.c_str(), blocks * blockSeconds, audio.ErrorText.c_str());
+    std::fprintf(stderr,
+                 "quenbrel-wave: playing %s stopped after %.1f s: the output device refused "
+                 "a block:%s\n",
+                 command.file.c_str(), blocks * blockSeconds, audio.ErrorText.c_str());
     return 1;
   }
   return 0;
@@ -141,9 +143,9 @@ int Record(TAudio& audio, MessageLoop& loop, const WaveCommand& command) {
   if (!MayRecordInto(command)) return 1;
   // The file is made exclusively, never through a link; with --force a regular file there
   // is removed first, once the device has started.
-  if (!recorder.StartFile(command.file, !command.trigger.has_value(),
-                          command.force ? TFileStream::Mode::kReplaceRegular
-                                        : TFileStream::Mode::kCreateNew)) {
+  if (!recorder.StartFile(
+          command.file, !command.trigger.has_value(),
+          command.force ? TFileStream::Mode::kReplaceRegular : TFileStream::Mode::kCreateNew)) {
     std::fprintf(stderr, "quenbrel-wave: %s\n", audio.ErrorText.c_str());
     return 1;
   }

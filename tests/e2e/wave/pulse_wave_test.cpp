@@ -160,17 +160,16 @@ TEST_F(PulseWaveTest, RecordedBlocksComeBackFullAndAResetReturnsWhatWasRecordedS
   EXPECT_TRUE(Posted(MM_WIM_CLOSE, wave));
 }
 
-// The server drops the streams (as when it goes away, or their device does): each side gives its queued blocks back
-// and refuses every later one as a device error, so a caller's ring ends instead of spinning;
-// the device still resets and closes.
+// The server drops the streams (as when it goes away, or their device does): each side gives its
+// queued blocks back and refuses every later one as a device error, so a caller's ring ends instead
+// of spinning; the device still resets and closes.
 TEST_F(PulseWaveTest, AStreamTheServerDropsGivesItsBlocksBackAndRefusesMore) {
   const WAVEFORMATEX format = Pcm(1, 16, 8000);
   HWAVEIN in = nullptr;
   HWAVEOUT out = nullptr;
   ASSERT_EQ(waveInOpen(&in, 0, &format, reinterpret_cast<DWORD_PTR>(kWindow), 0, CALLBACK_WINDOW),
             MMSYSERR_NOERROR);
-  ASSERT_EQ(waveOutOpen(&out, 0, &format, reinterpret_cast<DWORD_PTR>(kWindow), 0,
-                        CALLBACK_WINDOW),
+  ASSERT_EQ(waveOutOpen(&out, 0, &format, reinterpret_cast<DWORD_PTR>(kWindow), 0, CALLBACK_WINDOW),
             MMSYSERR_NOERROR);
   Block recorded(1600000), played(1600000);  // 100 s each: neither ends by itself
   ASSERT_EQ(waveInPrepareHeader(in, &recorded.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
