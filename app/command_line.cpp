@@ -24,8 +24,8 @@ constexpr std::string_view kHelp =
     "the program's own folder when you may write there, otherwise from\n"
     "${XDG_CONFIG_HOME:-~/.config}/quenbrel/. The window's place is saved there at exit.\n"
     "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n"
+    "  -h, --help     show this text and exit\n"
+    "  --version      show the version and exit\n"
     "\n"
     "See quenbrel(1).\n";
 
@@ -36,7 +36,7 @@ std::string_view ProgramVersion() { return QUENBREL_VERSION; }
 std::optional<int> AnswerCommandLine(std::span<const std::string_view> args, std::ostream& out,
                                      std::ostream& err) {
   if (args.empty()) return std::nullopt;
-  if (args.size() == 1 && args[0] == "--help") {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     out << kUsage << '\n' << kHelp;
     return 0;
   }

@@ -225,17 +225,21 @@ void TForm1::PlaceKnob(std::int32_t edge) {
   }
 }
 
-void TForm1::SetMasterVolume(std::uint16_t volume) {
+bool TForm1::SetMasterVolume(std::uint16_t volume) {
+  // Without the component (after the shutdown query) nothing is set, and nothing fails.
+  if (am1 != nullptr &&
+      !am1->Mixer().SetVolume(kMasterDestination, kMasterSource, volume, volume, lastMute_)) {
+    return false;
+  }
   knobVolume_ = volume;
-  if (am1 == nullptr) return;
-  am1->Mixer().SetVolume(kMasterDestination, kMasterSource, volume, volume, lastMute_);
+  return true;
 }
 
 void TForm1::MoveKnobTo(std::int32_t edge, std::int32_t offset) {
-  PlaceKnob(edge);
   std::optional<std::uint16_t> volume = VolumeForKnobOffset(Metrics(), offset);
-  if (!volume) return;  // a track of zero length gives no volume
-  SetMasterVolume(*volume);
+  // A set that fails (no sound server) leaves the knob where the last read put it; a track of
+  // zero length gives no volume to set.
+  if (!volume || SetMasterVolume(*volume)) PlaceKnob(edge);
 }
 
 void TForm1::FormMouseWheel(TComponent&, TShiftState, std::int32_t WheelDelta, Point) {
@@ -243,9 +247,9 @@ void TForm1::FormMouseWheel(TComponent&, TShiftState, std::int32_t WheelDelta, P
   // While the knob is held it stays under the pointer; without a slider there is no knob.
   if (dragging_ || !metrics.HasSlider() || WheelDelta == 0) return;
   const std::uint16_t volume = VolumeAfterWheel(knobVolume_, WheelDelta);
+  if (!SetMasterVolume(volume)) return;
   PlaceKnob(LeadingEdgeForTrackOffset(metrics, SliderHeight(metrics),
                                       KnobOffsetForVolume(metrics, volume)));
-  SetMasterVolume(volume);
 }
 
 void TForm1::img2MouseDown(TComponent&, TMouseButton, TShiftState, std::int32_t X, std::int32_t Y) {

@@ -75,8 +75,9 @@ class TForm1 : public TForm {
   // Whether the window and both controls still have the sizes and the knob its place across the
   // slider that a layout gives them, so that a new volume only moves the knob.
   bool LayoutStands(const SliderMetrics& metrics) const;
-  // Both channels of the master line to volume, with the mute state last read.
-  void SetMasterVolume(std::uint16_t volume);
+  // Both channels of the master line to volume, with the mute state last read; false when the
+  // mixer refused it.
+  bool SetMasterVolume(std::uint16_t volume);
   // Marks the strip of the track that a knob's move from `before` to `after` redraws.
   void InvalidateTrackBetween(Rect before, Rect after, bool horizontal);
   // am1's OnMixerChange, and the follow-up it queues for the loop's idle moment.

@@ -151,8 +151,12 @@ LRESULT TAudio::NotifyWndProc(UINT message, WPARAM wParam, LPARAM) {
     case MM_WOM_DONE:
       player_->PlaybackCompletion();
       break;
+    // A start that failed after its open leaves that device's notifications queued behind it;
+    // they belong to no recording, so only the open device's count.
     case MM_WIM_OPEN:
-      recorder_->DeviceOpen = true;
+      if (wParam == reinterpret_cast<WPARAM>(recorder_->DeviceHandle)) {
+        recorder_->DeviceOpen = true;
+      }
       break;
     case MM_WIM_CLOSE:
       if (wParam == reinterpret_cast<WPARAM>(recorder_->DeviceHandle)) {
@@ -160,7 +164,9 @@ LRESULT TAudio::NotifyWndProc(UINT message, WPARAM wParam, LPARAM) {
       }
       break;
     case MM_WIM_DATA:
-      recorder_->RecordingCompletion();
+      if (wParam == reinterpret_cast<WPARAM>(recorder_->DeviceHandle)) {
+        recorder_->RecordingCompletion();
+      }
       break;
     default:
       break;

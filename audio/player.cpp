@@ -94,8 +94,15 @@ bool TPlayer::Start(std::unique_ptr<TStream> stream, std::uint16_t loopCount) {
   QueuedCount = 0;
   CloseRequested = false;
   closePosted_ = false;
+  droppedBlocks_ = 0;
   DeviceActive = true;
   for (int i = 0; i < kMaxQueued && PlayStream && DeviceActive; ++i) FeedNextBlock();
+  if (QueuedCount == 0 && droppedBlocks_ > 0) {
+    // Nothing could be queued: no completion will ever come, so the device closes here.
+    const std::string reason = "Error writing to the output device:" + Owner->ErrorText;
+    if (ReleaseDevice()) Owner->ErrorText = reason;
+    return false;
+  }
   return true;
 }
 
@@ -210,22 +217,27 @@ void TPlayer::CloseDevice() {
     Owner->ErrorText = "Player already closed";
     return;
   }
+  if (!ReleaseDevice()) return;
+  if (TNotifyPlayedEvent handler = Owner->OnPlayed) handler(this);
+}
+
+bool TPlayer::ReleaseDevice() {
   for (auto& header : Headers) {
     MMRESULT r = waveOutUnprepareHeader(DeviceHandle, header.get(), sizeof(WAVEHDR));
     if (r != MMSYSERR_NOERROR) {
       SetWaveOutError(r, "Error unpreparing header for playing: ");
-      return;
+      return false;
     }
   }
   MMRESULT r = waveOutClose(DeviceHandle);
   if (r != MMSYSERR_NOERROR) {
     SetWaveOutError(r, "Error closing output device: ");
-    return;
+    return false;
   }
   DeviceActive = false;
   PlayStream.reset();  // what was left of it belonged to this play
   RestoreSavedFormat();
-  if (TNotifyPlayedEvent handler = Owner->OnPlayed) handler(this);
+  return true;
 }
 
 std::int32_t TPlayer::FeedNextBlock() {
@@ -254,18 +266,21 @@ std::int32_t TPlayer::FeedNextBlock() {
   header.dwFlags = 0;
   header.dwLoops = 0;
   MMRESULT r = waveOutPrepareHeader(DeviceHandle, &header, sizeof(WAVEHDR));
+  if (r == MMSYSERR_NOERROR) r = waveOutWrite(DeviceHandle, &header, sizeof(WAVEHDR));
   if (r != MMSYSERR_NOERROR) {
-    SetWaveOutError(r, "");
-    return static_cast<std::int32_t>(n);
-  }
-  r = waveOutWrite(DeviceHandle, &header, sizeof(WAVEHDR));
-  if (r != MMSYSERR_NOERROR) {
-    SetWaveOutError(r, "");
+    DropBlock(r);
     return static_cast<std::int32_t>(n);
   }
   SubmitIndex = (SubmitIndex + 1) % kSlots;
   ++QueuedCount;
   return static_cast<std::int32_t>(n);
+}
+
+void TPlayer::DropBlock(MMRESULT result) {
+  SetWaveOutError(result, "");
+  ++droppedBlocks_;
+  // The close itself is asked for by whoever fed: Start, or the feed request's handler.
+  if (QueuedCount <= 0) PlayStream.reset();
 }
 
 void TPlayer::SetWaveOutError(MMRESULT Code, const std::string& Prefix) {
@@ -293,7 +308,10 @@ void TPlayer::PlaybackCompletion() {
 }
 
 LRESULT TPlayer::FeedWndProc(UINT message, WPARAM, LPARAM) {
-  if (message == MM_WOM_DONE && DeviceActive) FeedNextBlock();
+  if (message == MM_WOM_DONE && DeviceActive) {
+    FeedNextBlock();
+    RequestCloseIfDrained();  // a stream that could no longer be fed has ended
+  }
   return 0;
 }
 

@@ -36,7 +36,8 @@ class TPlayer : public TAudioSettings {
 
   // Opens the wave-out device AudioDeviceID in the player's format and plays `stream` (raw
   // samples in that format) from its beginning, LoopCount + 1 times. False, with the reason in
-  // ErrorText, when playing could not start; the stream is then released.
+  // ErrorText, when playing could not start (the device refused every block, too); the stream
+  // is then released and the device closed.
   bool Start(std::unique_ptr<TStream> stream, std::uint16_t loopCount);
   // Plays the samples of a PCM WAV file in the file's own format; the player's format comes
   // back when the device closes. A file that is not one, or whose header lies, is refused.
@@ -46,8 +47,13 @@ class TPlayer : public TAudioSettings {
   // "Player already closed".
   void Stop();
   void CloseDevice();
-  // Reads and writes the next block; the number of bytes read, 0 without a play stream.
+  // Reads and writes the next block; the number of bytes read, 0 without a play stream. A block
+  // the device refuses is dropped; with nothing queued no completion would ask for the next
+  // one, so the stream can no longer be fed and ends there, and the device closes as at the
+  // natural end.
   std::int32_t FeedNextBlock();
+  // The blocks of the current or last play that the device refused: 0 after a whole play.
+  int DroppedBlocks() const { return droppedBlocks_; }
   void SetWaveOutError(MMRESULT Code, const std::string& Prefix);
   // MM_WOM_DONE at the component's NotifyWindow.
   void PlaybackCompletion();
@@ -57,6 +63,10 @@ class TPlayer : public TAudioSettings {
 
  private:
   bool OpenDevice();
+  // Unprepares the headers and closes the device, then lets the stream go and puts the format
+  // back; false, with the reason in ErrorText and the device still active, when a step fails.
+  bool ReleaseDevice();
+  void DropBlock(MMRESULT result);
   // Posts the close request, once, when the stream has run out and nothing is queued.
   void RequestCloseIfDrained();
   void PostCloseRequest();
@@ -67,6 +77,7 @@ class TPlayer : public TAudioSettings {
   void WaitForClose();
 
   bool closePosted_ = false;  // a close request is in the queue
+  int droppedBlocks_ = 0;
 };
 
 }  // namespace quenbrel

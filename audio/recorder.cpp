@@ -27,17 +27,18 @@ void TRecorder::SetSplitChannels(bool value) {
   splitChannels_ = Channels() == TChannels::Stereo ? value : false;
 }
 
-bool TRecorder::StartFile(const std::string& path, bool triggered) {
-  // Checked before the file is made, so that a start refused at once replaces no file.
-  if (!CanStart()) return false;
+bool TRecorder::StartFile(const std::string& path, bool triggered, TFileStream::Mode mode) {
+  // The device first: a start that fails there has touched no file.
+  if (!CanStart() || !StartDevice(triggered)) return false;
   std::string error;
-  std::unique_ptr<TStream> file = TFileStream::Open(path, TFileStream::Mode::kCreate, &error);
+  std::unique_ptr<TStream> file = TFileStream::Open(path, mode, &error);
   if (!file) {
+    Stop();
     Owner->ErrorText = "Error creating the recording file: " + error;
     return false;
   }
-  if (Start(std::move(file), triggered)) return true;
-  std::remove(path.c_str());  // nothing was recorded: no file is left behind
+  if (AttachRecordStream(std::move(file))) return true;
+  std::remove(path.c_str());  // the file is this start's own, and nothing was recorded into it
   return false;
 }
 
@@ -55,17 +56,11 @@ bool TRecorder::CanStart() {
 }
 
 bool TRecorder::Start(std::unique_ptr<TStream> stream, bool triggered) {
-  if (!CanStart()) return false;
-  if (stream) {
-    const auto header = MakeWaveHeader(*WaveFormat);
-    if (!stream->Seek(0) ||
-        stream->Write(header.data(), static_cast<std::int64_t>(header.size())) !=
-            static_cast<std::int64_t>(header.size())) {
-      Owner->ErrorText = "Error writing the recording file";
-      return false;
-    }
-  }
+  if (!CanStart() || !StartDevice(triggered)) return false;
+  return !stream || AttachRecordStream(std::move(stream));
+}
 
+bool TRecorder::StartDevice(bool triggered) {
   MMRESULT r =
       waveInOpen(&DeviceHandle, static_cast<UINT>(Owner->AudioDeviceID()), WaveFormat.get(),
                  reinterpret_cast<DWORD_PTR>(Owner->NotifyWindow), 0, CALLBACK_WINDOW);
@@ -87,8 +82,8 @@ bool TRecorder::Start(std::unique_ptr<TStream> stream, bool triggered) {
   SubmitIndex = 0;
   DoneIndex = 0;
   Triggered = triggered;
-  RecordStream = std::move(stream);
-  RecordToStream = RecordStream != nullptr;
+  RecordStream.reset();
+  RecordToStream = false;
   DeviceActive = true;
   // A failed hand-over stops the recorder itself and leaves its message.
   for (int i = 0; i < kSlots; ++i) {
@@ -100,6 +95,21 @@ bool TRecorder::Start(std::unique_ptr<TStream> stream, bool triggered) {
     SetWaveInError(r, "Error starting input device");
     return false;
   }
+  return true;
+}
+
+// Nothing recorded has been handled yet: the device's notifications wait in the queue until
+// the caller returns to the message loop.
+bool TRecorder::AttachRecordStream(std::unique_ptr<TStream> stream) {
+  const auto header = MakeWaveHeader(*WaveFormat);
+  if (!stream->Seek(0) || stream->Write(header.data(), static_cast<std::int64_t>(header.size())) !=
+                              static_cast<std::int64_t>(header.size())) {
+    Stop();
+    Owner->ErrorText = "Error writing the recording file";
+    return false;
+  }
+  RecordStream = std::move(stream);
+  RecordToStream = true;
   return true;
 }
 
@@ -115,12 +125,42 @@ bool TRecorder::Stop() {
   DeviceOpen = false;  // from here on, completions are ignored
   bool ok = CloseDevice();
   if (RecordToStream) {
+    // The reset has given every block back; what they hold was recorded and is kept.
+    if (!KeepReturnedBlocks()) {
+      Owner->ErrorText = "Error writing the recording file";
+      ok = false;
+    }
     if (!FinishRecordStream()) {
       Owner->ErrorText = "Error completing the recording file";
       ok = false;
     }
   }
   return ok;
+}
+
+bool TRecorder::KeepReturnedBlocks() {
+  for (int i = 0; i < kSlots; ++i) {
+    const auto slot = static_cast<std::size_t>(DoneIndex);
+    if ((Headers[slot]->dwFlags & WHDR_DONE) == 0) break;
+    const char* data = Buffers[slot].get();
+    const std::uint16_t count = TakeReturnedBlock();
+    if (Paused || count == 0 || !CheckTrigger(data, count)) continue;
+    if (!WriteRecordedBlock(data, count)) return false;
+  }
+  return true;
+}
+
+std::uint16_t TRecorder::TakeReturnedBlock() {
+  WAVEHDR& header = *Headers[static_cast<std::size_t>(DoneIndex)];
+  header.dwFlags &= ~WHDR_DONE;
+  DoneIndex = (DoneIndex + 1) % kSlots;
+  return static_cast<std::uint16_t>(header.dwBytesRecorded & 0xFFFFu);
+}
+
+bool TRecorder::WriteRecordedBlock(const char* data, std::uint16_t count) {
+  // A file cannot say more than 4 GiB in its RIFF size: the recording ends there.
+  return RecordStream->Size() + count <= kMaxRecordingBytes &&
+         RecordStream->Write(data, count) == count;
 }
 
 bool TRecorder::FinishRecordStream() {
@@ -223,18 +263,15 @@ void TRecorder::RecordingCompletion() {
   const auto slot = static_cast<std::size_t>(DoneIndex);
   char* data = Buffers[slot].get();
   char* right = RightBuffers[slot].get();
-  auto count = static_cast<std::uint16_t>(Headers[slot]->dwBytesRecorded & 0xFFFFu);
+  // Taken before anything runs: a handler that stops the recorder does not write it again.
+  auto count = TakeReturnedBlock();
 
   // An empty block (the device had nothing) carries nothing to write or deliver.
   if (!Paused && count > 0 && CheckTrigger(data, count)) {
-    if (RecordToStream) {
-      // A file cannot say more than 4 GiB in its RIFF size: the recording ends there.
-      if (RecordStream->Size() + count > kMaxRecordingBytes ||
-          RecordStream->Write(data, count) != count) {
-        Stop();
-        Owner->ErrorText = "Error writing the recording file";
-        return;
-      }
+    if (RecordToStream && !WriteRecordedBlock(data, count)) {
+      Stop();
+      Owner->ErrorText = "Error writing the recording file";
+      return;
     }
     if (TNotifyAudioRecordEvent handler = Owner->OnRecord) {
       const std::weak_ptr<const int> alive = Owner->Lifetime();
@@ -247,9 +284,9 @@ void TRecorder::RecordingCompletion() {
       if (alive.expired()) return;  // the handler freed the component
     }
   }
-  // Every block goes back to the device, an empty one too, so the ring keeps its four slots.
+  // Every block goes back to the device, an empty one too, so the ring keeps its four slots; a
+  // device that has failed refuses it, and that stops the recorder.
   PostMessageA(RecorderWindow, MM_WIM_DATA, 0, 0);
-  DoneIndex = (DoneIndex + 1) % kSlots;
 }
 
 LRESULT TRecorder::RecorderWndProc(UINT message, WPARAM, LPARAM) {

@@ -40,12 +40,15 @@ class TRecorder : public TAudioSettings {
   // for OnRecord alone). `triggered` false waits for a sample at TrigLevel. False, with the
   // reason in ErrorText, when recording could not start; the stream is then released.
   bool Start(std::unique_ptr<TStream> stream, bool triggered);
-  // Start to a new file at `path` (replacing one that exists); a start that fails leaves no
-  // file there.
-  bool StartFile(const std::string& path, bool triggered);
+  // Start to a file at `path`, made as `mode` says (kCreate replaces one that exists, kCreateNew
+  // refuses it). The file is made only once the device has started, so a start that fails
+  // leaves whatever had that name as it was.
+  bool StartFile(const std::string& path, bool triggered,
+                 TFileStream::Mode mode = TFileStream::Mode::kCreate);
 
   // Ends recording and completes the recording file's sizes; true when the device is closed
-  // (an idle recorder counts as closed).
+  // (an idle recorder counts as closed). What the device had recorded and not yet handed over,
+  // the partial block in flight included, is written to the file first.
   bool Stop();
   bool CloseDevice();
   bool AddNextBuffer();
@@ -63,6 +66,19 @@ class TRecorder : public TAudioSettings {
  private:
   // False, with the reason in ErrorText, when the recorder is open or has no buffers.
   bool CanStart();
+  // Opens, prepares, hands over the four slots and starts the device, with no stream yet.
+  bool StartDevice(bool triggered);
+  // Writes the header to `stream` and records into it from now on; on failure the device is
+  // stopped again.
+  bool AttachRecordStream(std::unique_ptr<TStream> stream);
+  // The block in slot DoneIndex, given back by the device: its byte count. The slot counts as
+  // taken from here on (its WHDR_DONE cleared, DoneIndex past it), so nothing takes it twice.
+  std::uint16_t TakeReturnedBlock();
+  // Appends a block to the recording stream; false when the stream cannot take it.
+  bool WriteRecordedBlock(const char* data, std::uint16_t count);
+  // At the stop: writes the blocks the device has given back and nobody has taken yet, in
+  // their order. False when the stream cannot take them.
+  bool KeepReturnedBlocks();
   // Writes the RIFF and data sizes from the stream's size and lets the stream go.
   bool FinishRecordStream();
   // Undoes a start that failed after the device opened: unprepares and closes.

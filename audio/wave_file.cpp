@@ -24,6 +24,10 @@ std::uint32_t U16(const std::uint8_t* at) {
 
 std::uint32_t U32(const std::uint8_t* at) { return U16(at) | U16(at + 2) << 16; }
 
+// Format tags of sample kinds the player does not take, named in its refusal.
+constexpr WORD kFloatFormatTag = 3;
+constexpr WORD kExtensibleFormatTag = 0xFFFE;
+
 bool Tag(const std::uint8_t* at, const char (&tag)[5]) { return std::memcmp(at, tag, 4) == 0; }
 
 WaveFileLayout Refuse(std::string text) {
@@ -57,6 +61,11 @@ WaveFileLayout ReadWaveHeader(std::span<const std::uint8_t> head, std::uint64_t 
   if (available < 12 || !Tag(head.data(), "RIFF") || !Tag(head.data() + 8, "WAVE")) {
     return Refuse("not a RIFF WAVE file");
   }
+  // A recorder that was killed before it ended leaves the sizes of its header at 0; the data
+  // is all there, but nothing says how much of it there is.
+  if (U32(head.data() + 4) == 0) {
+    return Refuse("the file was not completed (its RIFF size is 0): a recording that was cut off");
+  }
   // The RIFF chunk may be followed by other bytes, but it cannot be longer than the file.
   const std::uint64_t riffEnd = 8 + std::uint64_t{U32(head.data() + 4)};
   if (riffEnd > fileSize) return Refuse("the RIFF size is larger than the file");
@@ -87,12 +96,21 @@ WaveFileLayout ReadWaveHeader(std::span<const std::uint8_t> head, std::uint64_t 
       format.nBlockAlign = static_cast<WORD>(U16(f + 12));
       format.wBitsPerSample = static_cast<WORD>(U16(f + 14));
       format.cbSize = 0;
-      if (format.wFormatTag != WAVE_FORMAT_PCM) return Refuse("not a PCM file");
+      if (format.wFormatTag != WAVE_FORMAT_PCM) {
+        return Refuse(
+            format.wFormatTag == kFloatFormatTag || format.wFormatTag == kExtensibleFormatTag
+                ? "only 8- and 16-bit PCM samples can be played, not " +
+                      std::to_string(format.wBitsPerSample) + "-bit " +
+                      (format.wFormatTag == kFloatFormatTag ? "floating-point ones"
+                                                            : "ones in the extensible format")
+                : "not a PCM file");
+      }
       if (format.nChannels != 1 && format.nChannels != 2) {
         return Refuse("only mono and stereo files can be played");
       }
       if (format.wBitsPerSample != 8 && format.wBitsPerSample != 16) {
-        return Refuse("only 8- and 16-bit samples can be played");
+        return Refuse("only 8- and 16-bit samples can be played, not " +
+                      std::to_string(format.wBitsPerSample) + "-bit ones");
       }
       if (format.nSamplesPerSec == 0 || format.nSamplesPerSec > 65535) {
         return Refuse("the sample rate is not between 1 and 65535");

@@ -40,8 +40,9 @@ bool IsReadOnlyFile(const std::string& path);
 // starts another). Those of a live process, perhaps another copy saving right now, stay.
 void RemoveStaleTemporaries(const std::string& path);
 
-// Opens path for binary writing only when no file of that name exists yet (O_EXCL, CREATE_NEW);
-// nullptr otherwise, with errno EEXIST when the name was taken.
+// Opens path for binary writing only when no file of that name exists yet (O_EXCL, CREATE_NEW),
+// never through a link at its last part; nullptr otherwise, with errno EEXIST when the name was
+// taken.
 std::FILE* CreateNewFile(const std::string& path);
 
 // Makes a new, empty folder of its own inside the system's temporary folder, named

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+
+#include "framework/file_replace.h"
 
 namespace quenbrel {
 namespace {
@@ -19,9 +22,20 @@ bool FitsLong(std::int64_t position) {
 
 std::unique_ptr<TFileStream> TFileStream::Open(const std::string& path, Mode mode,
                                                std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), mode == Mode::kRead ? "rb" : "w+b");
+  const bool exclusive = mode == Mode::kCreateNew || mode == Mode::kReplaceRegular;
+  if (mode == Mode::kReplaceRegular) {
+    std::error_code failure;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, failure)) &&
+        !std::filesystem::remove(path, failure)) {
+      *error = "cannot replace " + path + ": " + failure.message();
+      return nullptr;
+    }
+  }
+  std::FILE* file = exclusive ? files::CreateNewFile(path)
+                              : std::fopen(path.c_str(), mode == Mode::kRead ? "rb" : "w+b");
   if (file == nullptr) {
-    *error = "cannot open " + path + ": " + SystemText();
+    *error = errno == EEXIST && exclusive ? "cannot create " + path + ": a file of that name exists"
+                                          : "cannot open " + path + ": " + SystemText();
     return nullptr;
   }
   std::int64_t size = 0;

@@ -43,9 +43,11 @@ class TStream {
 // writes it out.
 class TFileStream : public TStream {
  public:
-  enum class Mode { kRead, kCreate };
-  // nullptr, with the reason in *error, when the file cannot be opened (kCreate makes a new
-  // empty file, replacing one that exists).
+  // kCreate makes a new empty file, replacing one that exists (through a link at the name);
+  // kCreateNew makes one only where nothing has that name yet, a link included; kReplaceRegular
+  // as kCreateNew, after removing a regular file of that name (nothing else is removed).
+  enum class Mode { kRead, kCreate, kCreateNew, kReplaceRegular };
+  // nullptr, with the reason in *error, when the file cannot be opened.
   static std::unique_ptr<TFileStream> Open(const std::string& path, Mode mode, std::string* error);
   ~TFileStream() override;
 

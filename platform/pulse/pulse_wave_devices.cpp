@@ -14,7 +14,8 @@ namespace {
 constexpr std::uintptr_t kHandleBase = 0x5A7E0000;
 // The playback stream's buffer and the record stream's fragments.
 constexpr pa_usec_t kPlaybackBufferUs = 100000;
-constexpr pa_usec_t kTailSilenceUs = 200000;
+// As long as the stream's buffer: what a sink takes back when the stream leaves is silence.
+constexpr pa_usec_t kTailSilenceUs = kPlaybackBufferUs;
 constexpr pa_usec_t kRecordFragmentUs = 50000;
 
 class ScopedLock {
@@ -286,12 +287,13 @@ MMRESULT PulseWaveDevices::Queue(bool input, std::uintptr_t handle, WAVEHDR* hea
   }
   if ((header->dwFlags & WHDR_PREPARED) == 0) return WAVERR_UNPREPARED;
   if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
+  // A lost stream takes no more blocks: the caller learns of the failure here, instead of
+  // getting each block straight back as if it had been played or recorded empty.
+  if (device->failed) return MMSYSERR_NODRIVER;
   header->dwFlags = (header->dwFlags | WHDR_INQUEUE) & ~WHDR_DONE;
   if (input) header->dwBytesRecorded = 0;
   device->queue.push_back(header);
-  if (device->failed) {
-    FinishAll(*device);  // a lost stream gives every block back at once
-  } else if (!input) {
+  if (!input) {
     // The server asks for data only when it has room; whatever room it has now is filled now.
     const std::size_t room = pa_stream_writable_size(device->stream);
     if (room != static_cast<std::size_t>(-1) && room > 0) Write(*device, room);
@@ -304,7 +306,8 @@ MMRESULT PulseWaveDevices::Start(std::uintptr_t handle) {
   ScopedLock lock(mainloop_);
   Device* device = Find(true, handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  if (device->started || device->failed) return MMSYSERR_NOERROR;
+  if (device->failed) return MMSYSERR_NODRIVER;
+  if (device->started) return MMSYSERR_NOERROR;
   device->started = true;
   Drop(pa_stream_cork(device->stream, 0, nullptr, nullptr));
   return MMSYSERR_NOERROR;
@@ -378,8 +381,8 @@ void PulseWaveDevices::EndClose(Device* device) {
 void PulseWaveDevices::OnStreamState(Device& device) {
   pa_threaded_mainloop_signal(mainloop_, 0);
   if (device.stream == nullptr || PA_STREAM_IS_GOOD(pa_stream_get_state(device.stream))) return;
-  // The server went away or dropped the stream: every block comes back, and so will each one
-  // queued from now on, so the caller's ring drains and closes.
+  // The server went away or dropped the stream: every block comes back (a block partly
+  // recorded with what it holds), and each one queued from now on is refused.
   device.failed = true;
   FinishAll(device);
   if (device.closing) EndClose(&device);
@@ -480,7 +483,7 @@ MMRESULT PulseWaveDevices::ErrorText(MMRESULT error, char* text, UINT textSize) 
       description = "the device handle is not open";
       break;
     case MMSYSERR_NODRIVER:
-      description = "no sound server answered";
+      description = "no sound server answered, or it went away";
       break;
     case MMSYSERR_NOMEM:
       description = "out of memory";

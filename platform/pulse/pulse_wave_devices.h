@@ -6,10 +6,12 @@
 // Headers behave as with a wave driver: a queued header belongs to the device until it comes
 // back with WHDR_DONE set (for input with dwBytesRecorded filled in), announced by MM_WOM_DONE or
 // MM_WIM_DATA posted to the callback window, in the order the headers were queued. Open and close
-// are announced by MM_WxM_OPEN and MM_WxM_CLOSE. The stream thread only fills, finishes and
-// posts; it never waits on the GUI thread. A playback block counts as done once the server has
-// taken all of it, so blocks finish up to the stream's buffer (a tenth of a second) ahead of the
-// sound; closing the device lets what the server holds play out before MM_WOM_CLOSE.
+// are announced by MM_WxM_OPEN and MM_WxM_CLOSE. A stream that fails (the server gone, the
+// stream killed) gives its queued headers back and refuses further ones with MMSYSERR_NODRIVER. The
+// stream thread only fills, finishes and posts; it never waits on the GUI thread. A playback block
+// counts as done once the server has taken all of it, so blocks finish up to the stream's buffer (a
+// tenth of a second) ahead of the sound; closing the device lets what the server holds play out
+// before MM_WOM_CLOSE.
 #pragma once
 
 #include <chrono>

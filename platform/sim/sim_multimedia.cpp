@@ -194,6 +194,27 @@ bool SimMultimedia::DeliverRecordedBlock(std::uintptr_t wave,
   return CompleteNextBlock(wave, static_cast<DWORD>(n));
 }
 
+bool SimMultimedia::RecordIntoNextBlock(std::uintptr_t wave,
+                                        const std::vector<std::uint8_t>& bytes) {
+  OpenWave* device = FindWave(wave, true);
+  if (device == nullptr || device->queue.empty()) return false;
+  WAVEHDR* header = device->queue.front();
+  const std::size_t n = std::min<std::size_t>(bytes.size(), header->dwBufferLength);
+  if (n > 0) std::memcpy(header->lpData, bytes.data(), n);
+  header->dwBytesRecorded = static_cast<DWORD>(n);
+  return true;
+}
+
+bool SimMultimedia::FailWaveDevice(std::uintptr_t wave, MMRESULT result) {
+  auto found = openWaves_.find(wave);
+  if (found == openWaves_.end()) return false;
+  found->second.failure = result;
+  std::vector<WAVEHDR*> queue = std::move(found->second.queue);
+  found->second.queue.clear();
+  for (WAVEHDR* header : queue) PostDone(wave, found->second, header);
+  return true;
+}
+
 std::uintptr_t SimMultimedia::OpenWaveHandle(bool input) const {
   for (const auto& [handle, wave] : openWaves_) {
     if (wave.input == input) return handle;
@@ -571,7 +592,7 @@ MMRESULT SimMultimedia::WaveOpen(bool input, std::uintptr_t* wave, UINT deviceId
   if (flags != CALLBACK_NULL && flags != CALLBACK_WINDOW) return Finish(MMSYSERR_INVALFLAG);
   std::uintptr_t handle = kHandleBase + nextHandle_++;
   HWND window = flags == CALLBACK_WINDOW ? reinterpret_cast<HWND>(callback) : nullptr;
-  openWaves_[handle] = {input, window, {}};
+  openWaves_[handle] = {input, window, {}, MMSYSERR_NOERROR};
   *wave = handle;
   calls_.back().handle = handle;
   if (window != nullptr) {
@@ -600,6 +621,7 @@ MMRESULT SimMultimedia::WaveQueue(std::uintptr_t wave, WAVEHDR* header, UINT hea
   if (header == nullptr || headerSize < sizeof(WAVEHDR)) return Finish(MMSYSERR_INVALPARAM);
   if ((header->dwFlags & WHDR_PREPARED) == 0) return Finish(WAVERR_UNPREPARED);
   if ((header->dwFlags & WHDR_INQUEUE) != 0) return Finish(WAVERR_STILLPLAYING);
+  if (found->second.failure != MMSYSERR_NOERROR) return Finish(found->second.failure);
   header->dwFlags = (header->dwFlags | WHDR_INQUEUE) & ~WHDR_DONE;
   if (found->second.input) header->dwBytesRecorded = 0;
   found->second.queue.push_back(header);

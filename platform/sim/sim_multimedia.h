@@ -160,6 +160,13 @@ class SimMultimedia : public Multimedia {
   // Records `bytes` into the first queued header of an input device (as many as it holds) and
   // finishes it as CompleteNextBlock does.
   bool DeliverRecordedBlock(std::uintptr_t wave, const std::vector<std::uint8_t>& bytes);
+  // Records `bytes` into the first queued header of an input device without finishing it: the
+  // block in flight, which a reset or a failure gives back with what it holds.
+  bool RecordIntoNextBlock(std::uintptr_t wave, const std::vector<std::uint8_t>& bytes);
+  // The device fails as a lost sound server's does: every queued header comes back done (an
+  // input block with what it holds), and from now on each header queued is refused with
+  // `result`; reset, unprepare and close still work.
+  bool FailWaveDevice(std::uintptr_t wave, MMRESULT result = MMSYSERR_NODRIVER);
   // The open wave handle of one side (the first opened, if several are); 0 when none is.
   std::uintptr_t OpenWaveHandle(bool input) const;
   // The text that the error-text calls give for a code; codes without one are MMSYSERR_BADERRNUM.
@@ -209,6 +216,7 @@ class SimMultimedia : public Multimedia {
     bool input = false;
     HWND callback = nullptr;
     std::vector<WAVEHDR*> queue;
+    MMRESULT failure = MMSYSERR_NOERROR;  // what a device that has failed answers a queue with
   };
   struct ControlPlace {
     SimMixerLine* line = nullptr;

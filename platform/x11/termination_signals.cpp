@@ -35,11 +35,13 @@ TerminationSignals::TerminationSignals(int wakeFd)
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, &previousTerm_);
   sigaction(SIGINT, &action, &previousInt_);
+  sigaction(SIGHUP, &action, &previousHup_);
 }
 
 TerminationSignals::~TerminationSignals() {
   sigaction(SIGTERM, &previousTerm_, nullptr);
   sigaction(SIGINT, &previousInt_, nullptr);
+  sigaction(SIGHUP, &previousHup_, nullptr);
   wakeFdForSignals.store(previousWakeFd_);
 }
 

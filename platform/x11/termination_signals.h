@@ -1,4 +1,5 @@
-// SIGTERM and SIGINT as a request to end that the GUI thread picks up. The handler, which may run
+// SIGTERM, SIGINT and SIGHUP (the terminal that started the program closed, a session that
+// ends) as a request to end that the GUI thread picks up. The handler, which may run
 // on any thread, only raises a flag and writes to the wake-up descriptor, the two things a signal
 // handler can do safely; the message loop then turns the request into close messages.
 //
@@ -26,6 +27,7 @@ class TerminationSignals {
   int previousWakeFd_;
   struct sigaction previousTerm_ {};
   struct sigaction previousInt_ {};
+  struct sigaction previousHup_ {};
 };
 
 }  // namespace quenbrel::platform

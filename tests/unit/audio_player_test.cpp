@@ -113,20 +113,60 @@ TEST_F(PlayerTest, StopRightAfterTheStartWaitsForTheOpenNotificationToo) {
   EXPECT_FALSE(Player().DeviceActive);
 }
 
-TEST_F(PlayerTest, StopWithNothingQueuedStillClosesTheDevice) {
-  devices.SetErrorText(MMSYSERR_NOMEM, "out of memory");
+TEST_F(PlayerTest, AStartWhoseBlocksAreAllRefusedFailsWithTheReasonAndClosesTheDevice) {
+  TempFolder folder;
+  const std::string path = folder.File("a.wav");
+  WriteFile(path, WavFile(2, 16, 8000, Samples16({1, 2, 3, 4})));
   MmFailure failure = MmFailure::Call(MmCall::kWaveOutWrite);
   failure.result = MMSYSERR_NOMEM;
   devices.InjectFailure(failure);
-  StartPlaying(Ramp(1000));
-  loop.ProcessMessages();
-  ASSERT_EQ(Player().QueuedCount, 0);
-  // A failed write drops its block and leaves a text that begins with a blank.
-  EXPECT_EQ(audio->ErrorText, " out of memory");
-  Player().Stop();
-  EXPECT_EQ(played.size(), 1u);
+  EXPECT_FALSE(Player().StartFile(path, 0));
+  EXPECT_EQ(audio->ErrorText, "Error writing to the output device: out of memory");
   EXPECT_FALSE(Player().DeviceActive);
+  EXPECT_EQ(Player().PlayStream, nullptr);
+  EXPECT_EQ(Player().Channels(), TChannels::Mono);  // the file's format went back
+  loop.ProcessMessages();
+  EXPECT_EQ(OutputHandle(), 0u);
   EXPECT_FALSE(Player().DeviceOpen);
+  EXPECT_TRUE(played.empty());  // nothing was played: no end of playing to report
+  EXPECT_EQ(audio->ErrorText, "Error writing to the output device: out of memory");
+}
+
+// Once nothing is queued and the device refuses the next block, no completion comes to ask for
+// another: the play ends there, as at the natural end, and says that blocks were left out.
+TEST_F(PlayerTest, AStreamThatCanNoLongerBeFedClosesTheDeviceAndEndsThePlayOnce) {
+  const struct {
+    const char* name;
+    bool deviceFails;  // the device fails (a lost server), else only its writes do
+  } cases[] = {{"every write after the first refused", false}, {"the device fails", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    played.clear();
+    devices.ClearFailures();
+    if (!c.deviceFails) {
+      MmFailure failure = MmFailure::Call(MmCall::kWaveOutWrite);
+      failure.skip = 1;
+      devices.InjectFailure(failure);
+    }
+    StartPlaying(Ramp(1000));
+    loop.ProcessMessages();
+    if (c.deviceFails) {
+      ASSERT_TRUE(devices.FailWaveDevice(OutputHandle()));
+      loop.ProcessMessages();
+    } else {
+      PlayOut();
+    }
+    EXPECT_FALSE(Player().DeviceActive);
+    EXPECT_FALSE(Player().DeviceOpen);
+    EXPECT_EQ(OutputHandle(), 0u);
+    EXPECT_EQ(played.size(), 1u);
+    EXPECT_GT(Player().DroppedBlocks(), 0);
+    Player().Stop();
+    EXPECT_EQ(audio->ErrorText, "Player already closed");
+  }
+  StartPlaying(Ramp(40));
+  PlayOut();
+  EXPECT_EQ(Player().DroppedBlocks(), 0);  // a whole play
 }
 
 TEST_F(PlayerTest, AFailedPrepareDropsTheBlockWithATextThatBeginsWithABlank) {

@@ -320,6 +320,70 @@ TEST_F(RecorderTest, AFailedWriteStopsTheRecorderAndTheSizesDescribeWhatTheFileH
   EXPECT_EQ(U32At(file, 40), 50u);
 }
 
+// Starts to a stream over `file`, which outlives the recorder's stream, and lets the open
+// notification arrive.
+void StartRecordingInto(RecorderTest& test, Bytes& file) {
+  ASSERT_TRUE(test.Recorder().Start(std::make_unique<CappedStream>(file, 1u << 20), true))
+      << test.audio->ErrorText;
+  test.loop.ProcessMessages();
+}
+
+TEST_F(RecorderTest, ADeviceThatFailsEndsTheRecordingWithEverythingItGaveWritten) {
+  devices.SetErrorText(MMSYSERR_NODRIVER, "the sound server went away");
+  Format(TChannels::Mono, TBPS::_8, 64);
+  Bytes file;
+  StartRecordingInto(*this, file);
+  ASSERT_TRUE(Deliver(Repeat(64, 1)));
+  ASSERT_TRUE(devices.RecordIntoNextBlock(InputHandle(), Repeat(7, 2)));
+  const std::size_t handedBack = Count(MmCall::kWaveInAddBuffer);
+  ASSERT_TRUE(devices.FailWaveDevice(InputHandle()));
+  loop.ProcessMessages();
+  EXPECT_EQ(audio->ErrorText, "Error adding input buffer the sound server went away");
+  EXPECT_FALSE(Recorder().DeviceActive);
+  EXPECT_EQ(InputHandle(), 0u);
+  // One block was offered back, refused, and that ended it: nothing spins.
+  EXPECT_EQ(Count(MmCall::kWaveInAddBuffer), handedBack + 1);
+  Bytes expected = Repeat(64, 1);
+  expected.insert(expected.end(), 7, 2);
+  ASSERT_EQ(file.size(), 44u + 71u);
+  EXPECT_EQ(Bytes(file.begin() + 44, file.end()), expected);
+  EXPECT_EQ(U32At(file, 4), 36u + 71u);
+  EXPECT_EQ(U32At(file, 40), 71u);
+}
+
+// What the device has recorded when the recorder is told to stop (blocks it has given back whose
+// notifications wait in the queue, and the block it was filling) belongs in the file.
+TEST_F(RecorderTest, AStopKeepsWhatTheDeviceHadRecordedThePartialBlockIncluded) {
+  Format(TChannels::Mono, TBPS::_8, 64);
+  Bytes file;
+  StartRecordingInto(*this, file);
+  ASSERT_TRUE(Deliver(Repeat(64, 1)));
+  ASSERT_TRUE(devices.DeliverRecordedBlock(InputHandle(), Repeat(64, 2)));  // not yet handled
+  ASSERT_TRUE(devices.DeliverRecordedBlock(InputHandle(), Repeat(64, 3)));
+  ASSERT_TRUE(devices.RecordIntoNextBlock(InputHandle(), Repeat(20, 4)));
+  EXPECT_TRUE(Recorder().Stop());
+  loop.ProcessMessages();  // the notifications that came too late change nothing
+  Bytes expected;
+  for (std::uint8_t value : {1, 2, 3}) expected.insert(expected.end(), 64, value);
+  expected.insert(expected.end(), 20, 4);
+  ASSERT_EQ(file.size(), 44u + 212u);
+  EXPECT_EQ(Bytes(file.begin() + 44, file.end()), expected);
+  EXPECT_EQ(U32At(file, 40), 212u);
+  EXPECT_EQ(events.size(), 1u);  // only what was handled before the stop was delivered
+}
+
+TEST_F(RecorderTest, AStopFromOnRecordWritesTheBlockItWasGivenOnce) {
+  Format(TChannels::Mono, TBPS::_8, 64);
+  audio->OnRecord = [this](TPersistent*, void*, void*, std::uint16_t) { Recorder().Stop(); };
+  Bytes file;
+  StartRecordingInto(*this, file);
+  ASSERT_TRUE(devices.RecordIntoNextBlock(InputHandle(), Repeat(5, 9)));
+  ASSERT_TRUE(devices.CompleteNextBlock(InputHandle(), 5));
+  loop.ProcessMessages();
+  EXPECT_FALSE(Recorder().DeviceActive);
+  EXPECT_EQ(Bytes(file.begin() + 44, file.end()), Repeat(5, 9));
+}
+
 TEST_F(RecorderTest, AFailedResetLeavesTheDeviceOpenForALaterStop) {
   Format(TChannels::Mono, TBPS::_8, 64);
   StartRecording(true);
@@ -345,20 +409,60 @@ TEST_F(RecorderTest, AStartThatCannotOpenTheDeviceSaysWhyAndLeavesTheRecorderIdl
   EXPECT_EQ(Recorder().RecordStream, nullptr);
 }
 
-TEST_F(RecorderTest, AFailedStartToAFileLeavesNoFileAndARefusedOneKeepsTheOldFile) {
+TEST_F(RecorderTest, AFailedStartLeavesWhateverHadTheFilesNameAsItWas) {
   TempFolder folder;
   const std::string path = folder.File("take.wav");
-  devices.InjectFailure(MmFailure::Call(MmCall::kWaveInOpen));
+  MmFailure failure = MmFailure::Call(MmCall::kWaveInOpen);
+  failure.times = 1;
+  devices.InjectFailure(failure);
   EXPECT_FALSE(Recorder().StartFile(path, true));
   EXPECT_FALSE(std::filesystem::exists(path));
 
   WriteFile(path, Bytes{1, 2, 3});
+  devices.InjectFailure(failure);
+  EXPECT_FALSE(Recorder().StartFile(path, true));
+  EXPECT_EQ(ReadFile(path), (Bytes{1, 2, 3}));
+
   Recorder().SetNoSamples(16384);
   Recorder().SetChannels(TChannels::Stereo);
   Recorder().SetBitsPerSample(TBPS::_16);  // 16384 frames of 4 bytes: buffers of 0 bytes
   EXPECT_FALSE(Recorder().StartFile(path, true));
   EXPECT_EQ(audio->ErrorText, "Recorder has no buffers for its format");
   EXPECT_EQ(ReadFile(path), (Bytes{1, 2, 3}));
+}
+
+TEST_F(RecorderTest, ANewFileIsMadeOnlyWhereNothingHasItsNameNotEvenALink) {
+  TempFolder folder;
+  const std::string target = folder.File("target.wav");
+  WriteFile(target, Bytes{7, 7});
+  const struct {
+    const char* name;
+    bool link;  // a symbolic link to target, else a copy of it
+  } cases[] = {{"a file", false}, {"a link to a file", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.File(c.link ? "link.wav" : "file.wav");
+    std::error_code error;
+    if (c.link) {
+      std::filesystem::create_symlink(target, path, error);
+      if (error) continue;  // a system without symbolic links for this user
+    } else {
+      WriteFile(path, Bytes{7, 7});
+    }
+    EXPECT_FALSE(Recorder().StartFile(path, true, TFileStream::Mode::kCreateNew));
+    EXPECT_EQ(audio->ErrorText, "Error creating the recording file: cannot create " + path +
+                                    ": a file of that name exists");
+    EXPECT_FALSE(Recorder().DeviceActive);
+    EXPECT_EQ(InputHandle(), 0u);
+    EXPECT_EQ(ReadFile(target), (Bytes{7, 7}));
+    EXPECT_EQ(ReadFile(path), (Bytes{7, 7}));
+  }
+  const std::string fresh = folder.File("fresh.wav");
+  ASSERT_TRUE(Recorder().StartFile(fresh, true, TFileStream::Mode::kCreateNew)) << audio->ErrorText;
+  loop.ProcessMessages();
+  ASSERT_TRUE(Deliver(Repeat(3, 5)));
+  EXPECT_TRUE(Recorder().Stop());
+  EXPECT_EQ(ReadFile(fresh).size(), 47u);
 }
 
 TEST_F(RecorderTest, IdleStopSaysTheRecorderIsClosedAndSucceeds) {

@@ -722,8 +722,35 @@ TEST(PluginSession, WithoutAMixerTheKnobStaysAtVolumeZerosPlace) {
       RunScript(std::string(kHost) + "mixer none\nwait 1000\nclick 90,45\nwait 1000\n", folder);
   EXPECT_EQ(After(run, "wait 1000").knob.left, 2);
   EXPECT_EQ(After(run, "wait 1000").window, (Rect{40, 40, 100, 14}));
-  EXPECT_EQ(After(run, "click 90,45").knob.left, 50);
+  // The set went nowhere: the knob does not move, to snap back at the next tick.
+  EXPECT_EQ(After(run, "click 90,45").knob.left, 2);
   EXPECT_EQ(After(run, "wait 1000", 2).knob.left, 2);
+}
+
+// A set the mixer refuses (the server gone between two ticks) moves nothing: not a press, not
+// a drag step, not the wheel; the knob stays where the last read put it.
+TEST(PluginSession, ARefusedSetLeavesTheKnobWhereTheLastReadPutIt) {
+  TempFolder folder;
+  Script script = ParseScript(std::string(kHost) +
+                                  "mixer 32768 32768\nwait 1000\nclick 60,45\npress left 49,45\n"
+                                  "move 80,45\nrelease left 80,45\nwheel up 60,45\n",
+                              folder.Path());
+  Session session(script, folder.Path());
+  std::vector<Observation> seen;
+  session.Run([&](const Observation& o) {
+    seen.push_back(o);
+    if (seen.size() == 2) {
+      session.Multimedia().InjectFailure(
+          platform::MmFailure::SetControlDetails(Session::kVolumeControl));
+    }
+  });
+  ASSERT_EQ(seen.size(), 8u);  // start, six steps, end
+  const std::int32_t read = seen[1].knob.left;
+  for (std::size_t step = 2; step < 7; ++step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(seen[step].knob.left, read);
+    EXPECT_EQ(seen[step].left, 32768u);
+  }
 }
 
 TEST(PluginSession, AFailedReadKeepsTheKnobAtTheLastVolumeRead) {

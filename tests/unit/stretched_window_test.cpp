@@ -116,12 +116,13 @@ TEST(StretchedGeometry, AFullHeightVerticalSliderKeepsItsTrackWhereItIsDrawn) {
 
 // The wheel places the knob by the same track geometry: ten notches from 0 stand for 32770,
 // track offset 2 + round(32770 * 94 / 65535) = 49, so the knob's top is at 100 - 49 - 5 = 46.
-// Without a mixer no change notification follows that would lay the slider out again.
+// After the shutdown query the component is gone: the wheel still moves the knob, and no set
+// brings a change notification and a tick that would lay the slider out again.
 TEST(StretchedGeometry, TheWheelPutsTheKnobOnTheDrawnTrackOfAFullHeightVerticalSlider) {
   TempFolder folder;
   const std::vector<Step> steps = RunScript(
       "host 0,0 1024x768\nini [plugin]\nini orientation=1\nini alignf=32\n"
-      "mixer none\nwait 1000\nwheel up 45,50 10\n",
+      "mixer 0 0\nwait 1000\nquery-end-session\nwheel up 45,50 10\n",
       folder);
   EXPECT_EQ(After(steps, "wheel up 45,50 10").seen.knob, (Rect{2, 46, 11, 5}));
 }

@@ -54,9 +54,13 @@ TEST(WaveFile, HeadersThatAreNoPcmWaveOrLieAboutTheirSizesAreRefused) {
       {"RIFF size beyond the file", 4, 41, "the RIFF size is larger than the file"},
       {"fmt chunk beyond the RIFF chunk", 16, 200, "a chunk is larger than the RIFF chunk"},
       {"short fmt chunk", 16, 14, "the fmt chunk is too short"},
-      {"format tag 3", 20, 3, "not a PCM file"},
+      {"RIFF size 0, as a killed recorder leaves it", 4, 0,
+       "the file was not completed (its RIFF size is 0): a recording that was cut off"},
+      {"format tag 2", 20, 2, "not a PCM file"},
+      {"format tag 3", 20, 3,
+       "only 8- and 16-bit PCM samples can be played, not 8-bit floating-point ones"},
       {"three channels", 22, 3, "only mono and stereo files can be played"},
-      {"24 bits", 34, 24, "only 8- and 16-bit samples can be played"},
+      {"24 bits", 34, 24, "only 8- and 16-bit samples can be played, not 24-bit ones"},
       {"rate 0", 25, 0, "the sample rate is not between 1 and 65535"},
       {"rate 70000", 26, 1, "the sample rate is not between 1 and 65535"},
       {"block align", 32, 2, "the fmt chunk's sizes do not agree with its format"},
@@ -74,6 +78,13 @@ TEST(WaveFile, HeadersThatAreNoPcmWaveOrLieAboutTheirSizesAreRefused) {
     EXPECT_FALSE(layout.ok);
     EXPECT_EQ(layout.errorText, c.error);
   }
+  Bytes extensible = good;  // the usual form of 24-bit files
+  extensible[20] = 0xFE;
+  extensible[21] = 0xFF;
+  extensible[34] = 24;
+  EXPECT_EQ(ReadWaveHeader(extensible, extensible.size()).errorText,
+            "only 8- and 16-bit PCM samples can be played, not 24-bit ones in the extensible "
+            "format");
   Bytes truncated(good.begin(), good.begin() + 30);
   EXPECT_FALSE(ReadWaveHeader(truncated, truncated.size()).ok);
   EXPECT_FALSE(ReadWaveHeader({}, 0).ok);

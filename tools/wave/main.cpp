@@ -2,12 +2,14 @@
 // component's player and recorder alone. The program is one message loop on a display-less
 // window system; the sound server's thread posts the devices' notifications into it.
 //
-// Exit codes: 0 done, 1 the sound server or a file failed, 2 a wrong command line.
+// Exit codes: 0 done, 1 the sound server or a file failed or the run was told to end, 2 a wrong
+// command line.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +38,7 @@ std::uint16_t FramesPerBlock(const WaveCommand& command) {
 }
 
 // Runs the loop, calling `tick` every kProgressMs, until `done` says so. An interrupt
-// (Ctrl-C, SIGTERM) makes `interrupt` run once.
+// (Ctrl-C, SIGTERM, SIGHUP) makes `interrupt` run once.
 template <class Done, class Tick, class Interrupt>
 void RunUntil(MessageLoop& loop, Done done, Tick tick, Interrupt interrupt) {
   HWND ticker = AllocateHWnd([&](UINT message, WPARAM, LPARAM) {
@@ -72,13 +74,50 @@ int Play(TAudio& audio, MessageLoop& loop, const WaveCommand& command) {
       // The device's close notification comes once what the server holds has been heard.
       loop, [&] { return finished && !audio.Player().DeviceOpen; },
       [&] {
-        if (++ticks % kProgressTicksPerLine == 0) {
+        // The progress begins with the first block played.
+        if (blocks > 0 && ++ticks % kProgressTicksPerLine == 0) {
           std::fprintf(stderr, "playing %s: %.1f s\n", command.file.c_str(), blocks * blockSeconds);
         }
       },
       [&] { audio.Player().Stop(); });
   std::fprintf(stderr, "played %s: %d blocks\n", command.file.c_str(), blocks);
-  return interrupted ? 1 : 0;
+  if (interrupted) return 1;
+  // The device refused blocks (a lost server refuses all from then on): not a whole play.
+  if (const int dropped = audio.Player().DroppedBlocks(); dropped > 0) {
+    std::fprintf(stderr,
+                 "quenbrel-wave: playing %s stopped after %.1f s: the output device refused "
+                 "a block:%s\n",
+                 command.file.c_str(), blocks * blockSeconds, audio.ErrorText.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+// The bytes of samples in the recording file, as its length says.
+double RecordedSeconds(const std::string& path, double bytesPerSecond) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  return error || size < 44 ? 0.0 : static_cast<double>(size - 44) / bytesPerSecond;
+}
+
+// A name that is taken is refused, unless --force says to replace a regular file there; nothing
+// else (a link, a folder, a device) is ever replaced. False, saying why, when it is refused.
+bool MayRecordInto(const WaveCommand& command) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(command.file, error);
+  if (status.type() == fs::file_type::not_found) return true;
+  if (!command.force) {
+    std::fprintf(stderr, "quenbrel-wave: %s exists already: give --force to replace it\n",
+                 command.file.c_str());
+    return false;
+  }
+  if (status.type() != fs::file_type::regular) {
+    std::fprintf(stderr, "quenbrel-wave: %s is not a regular file: --force replaces only one\n",
+                 command.file.c_str());
+    return false;
+  }
+  return true;
 }
 
 int Record(TAudio& audio, MessageLoop& loop, const WaveCommand& command) {
@@ -100,7 +139,12 @@ int Record(TAudio& audio, MessageLoop& loop, const WaveCommand& command) {
     recorded += bytes;
     if (recorded >= wanted && recorder.DeviceActive && !recorder.Stop()) failed = true;
   };
-  if (!recorder.StartFile(command.file, !command.trigger.has_value())) {
+  if (!MayRecordInto(command)) return 1;
+  // The file is made exclusively, never through a link; with --force a regular file there
+  // is removed first, once the device has started.
+  if (!recorder.StartFile(
+          command.file, !command.trigger.has_value(),
+          command.force ? TFileStream::Mode::kReplaceRegular : TFileStream::Mode::kCreateNew)) {
     std::fprintf(stderr, "quenbrel-wave: %s\n", audio.ErrorText.c_str());
     return 1;
   }
@@ -117,12 +161,16 @@ int Record(TAudio& audio, MessageLoop& loop, const WaveCommand& command) {
       [&] {
         if (!recorder.Stop()) failed = true;
       });
-  // A failed hand-back stops the recorder by itself and says why.
+  const double seconds = RecordedSeconds(command.file, bytesPerSecond);
+  // A failed hand-back (a device that has failed refuses it) stops the recorder by itself and
+  // says why; the file is completed with what was recorded.
   if (failed || (recorded < wanted && !interrupted)) {
-    std::fprintf(stderr, "quenbrel-wave: %s\n", audio.ErrorText.c_str());
+    std::fprintf(stderr, "quenbrel-wave: recording %s stopped after %.2f of %.1f s: %s\n",
+                 command.file.c_str(), seconds, command.seconds, audio.ErrorText.c_str());
     return 1;
   }
-  std::fprintf(stderr, "recorded %s: %.2f s\n", command.file.c_str(), recorded / bytesPerSecond);
+  std::fprintf(stderr, "recorded %s: %.2f s%s\n", command.file.c_str(), seconds,
+               interrupted ? " (told to end: the file is completed)" : "");
   return interrupted ? 1 : 0;
 }
 
@@ -160,6 +208,8 @@ int Run(const WaveCommand& command) {
         case WaveCommand::Action::kDevices:
           status = Devices(audio);
           break;
+        case WaveCommand::Action::kHelp:
+          break;
       }
     }  // the component stops both sides and completes a recording file here
     // The sound server's thread posts through the installed backends: it ends first.
@@ -180,7 +230,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quenbrel-wave: %s\n%s", error.c_str(), quenbrel::tools::kWaveUsage);
     return 2;
   }
-  std::signal(SIGINT, quenbrel::tools::OnInterrupt);
-  std::signal(SIGTERM, quenbrel::tools::OnInterrupt);
+  if (command->action == quenbrel::tools::WaveCommand::Action::kHelp) {
+    std::fputs(quenbrel::tools::kWaveUsage, stdout);
+    return 0;
+  }
+  // A closed terminal (SIGHUP) ends a run as Ctrl-C does: a recording is completed.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, quenbrel::tools::OnInterrupt);
   return quenbrel::tools::Run(*command);
 }

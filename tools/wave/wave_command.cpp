@@ -50,38 +50,57 @@ bool ParseFormat(const std::string& text, WaveCommand& command) {
 const char* const kWaveUsage =
     "usage: quenbrel-wave play FILE.wav [--loops N] [--device N]\n"
     "       quenbrel-wave record FILE.wav --seconds S [--format mono|stereo,8|16,RATE]\n"
-    "                            [--trigger LEVEL] [--device N]\n"
-    "       quenbrel-wave devices\n";
+    "                            [--trigger LEVEL] [--device N] [--force]\n"
+    "       quenbrel-wave devices\n"
+    "       quenbrel-wave --help\n"
+    "Options may come before or after the file. record makes a new file and refuses a name\n"
+    "that exists; --force replaces a regular file of that name.\n"
+    "Exit status: 0 done, 1 the sound server or a file failed or the run was told to end,\n"
+    "2 a wrong command line.\n";
 
 std::optional<WaveCommand> ParseWaveCommand(const std::vector<std::string>& arguments,
                                             std::string* error) {
   WaveCommand command;
+  for (const std::string& argument : arguments) {
+    if (argument == "--help" || argument == "-h") {
+      command.action = WaveCommand::Action::kHelp;
+      return command;
+    }
+  }
   if (arguments.empty()) {
     *error = "no command given";
     return std::nullopt;
   }
   const std::string& verb = arguments[0];
-  std::size_t next = 1;
   if (verb == "play" || verb == "record") {
     command.action = verb == "play" ? WaveCommand::Action::kPlay : WaveCommand::Action::kRecord;
-    if (arguments.size() < 2 || arguments[1].rfind("--", 0) == 0) {
-      *error = verb + " needs a file";
-      return std::nullopt;
-    }
-    command.file = arguments[1];
-    next = 2;
   } else if (verb == "devices") {
     command.action = WaveCommand::Action::kDevices;
   } else {
     *error = "unknown command " + verb;
     return std::nullopt;
   }
+  const bool takesFile = command.action != WaveCommand::Action::kDevices;
 
   bool haveSeconds = false;
-  for (std::size_t i = next; i < arguments.size(); ++i) {
+  bool haveFile = false;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& option = arguments[i];
+    if (option.rfind("--", 0) != 0) {
+      if (!takesFile || haveFile) {
+        *error = "unexpected argument " + option + " for " + verb;
+        return std::nullopt;
+      }
+      command.file = option;
+      haveFile = true;
+      continue;
+    }
     const bool play = command.action == WaveCommand::Action::kPlay;
     const bool record = command.action == WaveCommand::Action::kRecord;
+    if (option == "--force" && record) {
+      command.force = true;
+      continue;
+    }
     const bool known =
         (option == "--device" && (play || record)) || (option == "--loops" && play) ||
         ((option == "--seconds" || option == "--format" || option == "--trigger") && record);
@@ -130,6 +149,10 @@ std::optional<WaveCommand> ParseWaveCommand(const std::vector<std::string>& argu
       command.seconds = seconds;
       haveSeconds = true;
     }
+  }
+  if (takesFile && !haveFile) {
+    *error = verb + " needs a file";
+    return std::nullopt;
   }
   if (command.action == WaveCommand::Action::kRecord && !haveSeconds) {
     *error = "record needs --seconds";

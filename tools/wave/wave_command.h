@@ -11,7 +11,7 @@
 namespace quenbrel::tools {
 
 struct WaveCommand {
-  enum class Action { kPlay, kRecord, kDevices } action = Action::kDevices;
+  enum class Action { kPlay, kRecord, kDevices, kHelp } action = Action::kDevices;
   std::string file;
   std::uint16_t loops = 0;
   std::int32_t device = -1;  // -1: the system's default device
@@ -20,9 +20,11 @@ struct WaveCommand {
   TBPS bits = TBPS::_16;
   std::uint16_t rate = 44100;
   std::optional<std::uint16_t> trigger;  // wait for a sample at this level before recording
+  bool force = false;                    // record: replace a regular file of that name
 };
 
-// The command, or nullopt with the reason in *error.
+// The command, or nullopt with the reason in *error. Options may come before or after the file;
+// --help or -h anywhere asks for the usage.
 std::optional<WaveCommand> ParseWaveCommand(const std::vector<std::string>& arguments,
                                             std::string* error);
 

@@ -4,7 +4,7 @@
 #   bash exit_cases.sh CASE      (CASE: one of the names below, without "case_")
 #
 # How the program ends when its world goes (the host's window, the X server), when it is told to
-# (SIGTERM in the middle of a drag), when its save at exit cannot be done (a read-only folder, a
+# (SIGTERM in the middle of a drag, SIGHUP), when its save at exit cannot be done (a read-only folder, a
 # full disk) and when it is killed during that save. Each case checks the exit status, the
 # settings file byte for byte, and that no temporary file is left beside it.
 #
@@ -158,17 +158,35 @@ case_read_only_folder_close() {
   _assert_no_temporary
 }
 
-# SIGTERM with a read-only settings folder: no box waits for anybody; the report goes to stderr.
-case_read_only_folder_sigterm() {
+# SIGTERM (or SIGHUP) with a read-only settings folder: no box waits for anybody; the report goes
+# to stderr.
+_read_only_folder_signal() {
   e2e_begin
   e2e_start_host --at 100,50 --size 640x160
   e2e_folder "$OLD_INI"
   _start_slider_in_read_only_folder
   e2e_wait_slider_laid_out 10
-  kill -TERM "$SLIDER_PID"
+  kill -"$1" "$SLIDER_PID"
   e2e_wait_exit "$SLIDER_PID" 5
   _end_read_only
   _assert_failed_save_reported "$OLD_INI"
+}
+case_read_only_folder_sigterm() { _read_only_folder_signal TERM; }
+case_read_only_folder_sighup() { _read_only_folder_signal HUP; }
+
+# SIGHUP (the terminal that started the slider closed): an orderly end, the place saved.
+case_sighup() {
+  e2e_begin
+  e2e_start_host --at 100,50 --size 640x160
+  e2e_folder "$OLD_INI"
+  e2e_start_slider
+  e2e_wait_slider_laid_out 10
+  kill -HUP "$SLIDER_PID"
+  e2e_wait_exit "$SLIDER_PID" 5
+  _assert_no_crash
+  [ "$E2E_EXIT" -eq 0 ] || e2e_fail "the slider ended with status $E2E_EXIT on SIGHUP"
+  _assert_ini "$NEW_INI"
+  _assert_no_temporary
 }
 
 # A full disk at exit, as a file-size limit below the settings file's size: the write fails

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/backends.h"
@@ -157,6 +158,46 @@ TEST_F(PulseWaveTest, RecordedBlocksComeBackFullAndAResetReturnsWhatWasRecordedS
   }
   EXPECT_EQ(waveInClose(wave), MMSYSERR_NOERROR);
   EXPECT_TRUE(Posted(MM_WIM_CLOSE, wave));
+}
+
+// The server drops the streams (as when it goes away, or their device does): each side gives its
+// queued blocks back and refuses every later one as a device error, so a caller's ring ends instead
+// of spinning; the device still resets and closes.
+TEST_F(PulseWaveTest, AStreamTheServerDropsGivesItsBlocksBackAndRefusesMore) {
+  const WAVEFORMATEX format = Pcm(1, 16, 8000);
+  HWAVEIN in = nullptr;
+  HWAVEOUT out = nullptr;
+  ASSERT_EQ(waveInOpen(&in, 0, &format, reinterpret_cast<DWORD_PTR>(kWindow), 0, CALLBACK_WINDOW),
+            MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutOpen(&out, 0, &format, reinterpret_cast<DWORD_PTR>(kWindow), 0, CALLBACK_WINDOW),
+            MMSYSERR_NOERROR);
+  Block recorded(1600000), played(1600000);  // 100 s each: neither ends by itself
+  ASSERT_EQ(waveInPrepareHeader(in, &recorded.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveInAddBuffer(in, &recorded.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveInStart(in), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutPrepareHeader(out, &played.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutWrite(out, &played.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  std::this_thread::sleep_for(300ms);  // the streams get going
+
+  // The only sink goes, and with it its monitor: the server kills both streams.
+  ASSERT_EQ(std::system("pactl unload-module module-null-sink"), 0);
+  ASSERT_TRUE(Posted(MM_WIM_DATA, in, &recorded.header));
+  ASSERT_TRUE(Posted(MM_WOM_DONE, out, &played.header));
+  EXPECT_EQ(recorded.header.dwBytesRecorded % 2, 0u);  // what it held, in whole frames
+  EXPECT_EQ(waveInAddBuffer(in, &recorded.header, sizeof(WAVEHDR)), MMSYSERR_NODRIVER);
+  EXPECT_EQ(waveOutWrite(out, &played.header, sizeof(WAVEHDR)), MMSYSERR_NODRIVER);
+  EXPECT_EQ(recorded.header.dwFlags, WHDR_PREPARED | WHDR_DONE);  // still the caller's
+
+  EXPECT_EQ(waveInReset(in), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInUnprepareHeader(in, &recorded.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInClose(in), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutUnprepareHeader(out, &played.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+  EXPECT_TRUE(Posted(MM_WIM_CLOSE, in));
+  EXPECT_TRUE(Posted(MM_WOM_CLOSE, out));
+  EXPECT_EQ(std::system("pactl load-module module-null-sink sink_name=quenbrel_null >/dev/null &&"
+                        " pactl set-default-sink quenbrel_null"),
+            0);
 }
 
 TEST_F(PulseWaveTest, FormatsDevicesAndHandlesThatDoNotExistAreRefused) {

@@ -770,8 +770,8 @@ TEST_F(X11WindowingTest, CloseRequestsBecomeWmClose) {
 }
 
 TEST_F(X11WindowingTest, TerminationSignalsBecomeWmCloseToEveryTopLevelWindow) {
-  for (int signal : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP");
     const HWND first = CreateForm({0, 0, 10, 10}, "first");
     const HWND second = CreateForm({0, 0, 10, 10}, "second");
     const HWND utility = windowing_->Create({WindowKind::kUtility, "TPUtilWindow", "", {}});
