@@ -14,7 +14,7 @@
 #include "platform/geometry.h"
 #include "platform/windowing.h"
 #include "platform/x11/x11_connection.h"
-#include "platform/x11/x11_message_box_layout.h"
+#include "platform/message_box_layout.h"
 
 namespace quenbrel::platform {
 

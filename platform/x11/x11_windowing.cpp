@@ -27,10 +27,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/window_place_tracker.h"
 #include "platform/x11/message_queue.h"
 #include "platform/x11/termination_signals.h"
 #include "platform/x11/timer_schedule.h"
-#include "platform/x11/window_place_tracker.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_face_image.h"
 #include "platform/x11/x11_message_box.h"

@@ -18,7 +18,7 @@
 // After gtest: Xlib's macros (None, Bool) would break its headers.
 #include "platform/windowing.h"
 #include "platform/x11/x11_message_box.h"
-#include "platform/x11/x11_message_box_layout.h"
+#include "platform/message_box_layout.h"
 #include "platform/x11/x11_windowing.h"
 #include "x_test_support.h"
 
