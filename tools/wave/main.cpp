@@ -15,8 +15,8 @@
 #include "audio/audio.h"
 #include "framework/message_loop.h"
 #include "platform/backends.h"
+#include "platform/null/null_windowing.h"
 #include "platform/pulse/pulse_multimedia.h"
-#include "tools/wave/headless_windowing.h"
 #include "tools/wave/wave_command.h"
 
 namespace quenbrel::tools {
@@ -140,7 +140,7 @@ int Devices(TAudio& audio) {
 }
 
 int Run(const WaveCommand& command) {
-  HeadlessWindowing windowing;
+  platform::NullWindowing windowing;
   std::unique_ptr<platform::Multimedia> multimedia = platform::CreatePulseMultimedia(
       {.server = "", .clientName = "quenbrel-wave", .connectTimeout = std::chrono::seconds(2)});
   int status = 1;
