@@ -11,8 +11,7 @@ HWND NullWindowing::Create(const WindowSpec&) {
   return reinterpret_cast<HWND>(nextHandle_.fetch_add(1));
 }
 
-int NullWindowing::OpenMessageBox(std::string_view text, std::string_view caption,
-                                  MessageBoxIcon) {
+int NullWindowing::OpenMessageBox(std::string_view text, std::string_view caption, MessageBoxIcon) {
   std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
                static_cast<int>(text.size()), text.data());
   return 1;

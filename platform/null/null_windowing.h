@@ -34,8 +34,7 @@ class NullWindowing : public Windowing {
   void SetCapture(HWND) override {}
   void ReleaseCapture() override {}
   Size ScreenSize() override { return {0, 0}; }
-  int OpenMessageBox(std::string_view text, std::string_view caption,
-                     MessageBoxIcon icon) override;
+  int OpenMessageBox(std::string_view text, std::string_view caption, MessageBoxIcon icon) override;
   bool MessageBoxOpen(int) override { return false; }
   void SetTimer(HWND window, UINT_PTR id, UINT intervalMs) override;
   void KillTimer(HWND window, UINT_PTR id) override { events_.KillTimer(window, id); }
