@@ -15,6 +15,7 @@
 #include "framework/message_loop.h"
 #include "framework/screen.h"
 #include "framework/stored_properties.h"
+#include "framework/window_system.h"
 #include "resources/form_tform1.h"
 
 namespace quenbrel {
@@ -26,11 +27,6 @@ namespace {
 // Line (0, 0): the first destination line of the first mixer, the master volume.
 constexpr std::uint16_t kMasterDestination = 0;
 constexpr std::uint16_t kMasterSource = 0;
-
-platform::Windowing* WindowSystem() {
-  MessageLoop* loop = CurrentMessageLoop();
-  return loop != nullptr ? &loop->Windowing() : nullptr;
-}
 
 }  // namespace
 
@@ -100,11 +96,7 @@ Point TForm1::ClientPointOf(Point screen) const {
                                     static_cast<std::uint32_t>(origin.y))};
 }
 
-Point TForm1::CursorClientPos() const {
-  platform::Windowing* windowing = WindowSystem();
-  if (windowing == nullptr) return {};
-  return ClientPointOf(windowing->CursorPos());
-}
+Point TForm1::CursorClientPos() const { return ClientPointOf(ScreenCursorPos()); }
 
 void TForm1::FormCreate(TComponent&) {
   folder_ = executableFolder_();
@@ -123,16 +115,15 @@ void TForm1::FormShow(TComponent&) {
   img2->SetTransparent(true);
   img2->Repaint();
 
-  platform::Windowing* windowing = WindowSystem();
-  if (windowing == nullptr) return;
-  HWND host = windowing->Find("TForm1", "Orvandel");
+  if (WindowSystem() == nullptr) return;
+  HWND host = FindTopLevelWindow("TForm1", "Orvandel");
   if (host == nullptr) {
     ShowMessage("Orvandel Desktop not found!");
     return;
   }
-  HWND own = windowing->Find("TForm1", "quenbrel");
-  if (own != nullptr) windowing->SetParent(own, host);
-  if (Application != nullptr) windowing->Show(Application->Handle(), false);
+  HWND own = FindTopLevelWindow("TForm1", "quenbrel");
+  if (own != nullptr) SetWindowParent(own, host);
+  if (Application != nullptr) SetWindowVisible(Application->Handle(), false);
 }
 
 void TForm1::FormDestroy(TComponent&) {
