@@ -9,10 +9,9 @@ namespace quenbrel {
 
 TApplication* Application = nullptr;
 
-TApplication::TApplication(platform::Windowing& windowing)
-    : loop_(windowing), previous_(Application) {
+TApplication::TApplication() : previous_(Application) {
   Application = this;
-  handle_ = windowing.Create({platform::WindowKind::kApplication, "TApplication", "", {}});
+  handle_ = Windowing().Create({platform::WindowKind::kApplication, "TApplication", "", {}});
   loop_.SetExceptionHandler([this](const std::exception& error) { ShowException(error); });
 }
 

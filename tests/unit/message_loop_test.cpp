@@ -14,7 +14,7 @@ namespace {
 struct MessageLoopTest : ::testing::Test {
   platform::SimDesktop desktop;
   platform::ScopedBackends backends{{&desktop, nullptr}};
-  MessageLoop loop{desktop};
+  MessageLoop loop;
 };
 
 TEST_F(MessageLoopTest, PostedMessagesReachTheUtilityWindowsProcedureInOrder) {
@@ -139,7 +139,7 @@ TEST(SentMessages, ReachTheProcedureAtOnceWhileTheLoopLivesAndAreAnsweredByIt) {
   SendingDesktop desktop;
   platform::ScopedBackends backends{{&desktop, nullptr}};
   {
-    MessageLoop loop{desktop};
+    MessageLoop loop;
     ASSERT_TRUE(desktop.sent);
     HWND window = AllocateHWnd([](UINT message, WPARAM, LPARAM) -> LRESULT {
       return message == WM_QUERYENDSESSION ? TRUE : 0;
