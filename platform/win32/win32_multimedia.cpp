@@ -2,6 +2,7 @@
 #include "platform/win32/win32_multimedia.h"
 
 #include "platform/multimedia_backend.h"
+#include "platform/multimedia_calls.h"
 
 namespace quenbrel::platform {
 namespace {
@@ -9,69 +10,10 @@ namespace {
 // Every call goes to winmm as it is: the records, handles and results are the system's own.
 class Win32Multimedia : public Multimedia {
  public:
-  UINT MixerGetNumDevs() override { return ::mixerGetNumDevs(); }
-  MMRESULT MixerGetDevCaps(UINT_PTR deviceId, MIXERCAPSA* caps, UINT capsSize) override {
-    return ::mixerGetDevCapsA(deviceId, caps, capsSize);
-  }
-  MMRESULT MixerOpen(HMIXER* mixer, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance,
-                     DWORD flags) override {
-    return ::mixerOpen(mixer, deviceId, callback, instance, flags);
-  }
-  MMRESULT MixerGetLineInfo(HMIXEROBJ mixer, MIXERLINEA* line, DWORD flags) override {
-    return ::mixerGetLineInfoA(mixer, line, flags);
-  }
-  MMRESULT MixerGetLineControls(HMIXEROBJ mixer, MIXERLINECONTROLSA* controls,
-                                DWORD flags) override {
-    return ::mixerGetLineControlsA(mixer, controls, flags);
-  }
-  MMRESULT MixerGetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details,
-                                  DWORD flags) override {
-    return ::mixerGetControlDetailsA(mixer, details, flags);
-  }
-  MMRESULT MixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details,
-                                  DWORD flags) override {
-    return ::mixerSetControlDetails(mixer, details, flags);
-  }
-  MMRESULT MixerClose(HMIXER mixer) override { return ::mixerClose(mixer); }
-  UINT WaveInGetNumDevs() override { return ::waveInGetNumDevs(); }
-  UINT WaveOutGetNumDevs() override { return ::waveOutGetNumDevs(); }
-  MMRESULT WaveInOpen(HWAVEIN* wave, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback,
-                      DWORD_PTR instance, DWORD flags) override {
-    return ::waveInOpen(wave, deviceId, format, callback, instance, flags);
-  }
-  MMRESULT WaveInPrepareHeader(HWAVEIN wave, WAVEHDR* header, UINT headerSize) override {
-    return ::waveInPrepareHeader(wave, header, headerSize);
-  }
-  MMRESULT WaveInUnprepareHeader(HWAVEIN wave, WAVEHDR* header, UINT headerSize) override {
-    return ::waveInUnprepareHeader(wave, header, headerSize);
-  }
-  MMRESULT WaveInAddBuffer(HWAVEIN wave, WAVEHDR* header, UINT headerSize) override {
-    return ::waveInAddBuffer(wave, header, headerSize);
-  }
-  MMRESULT WaveInStart(HWAVEIN wave) override { return ::waveInStart(wave); }
-  MMRESULT WaveInReset(HWAVEIN wave) override { return ::waveInReset(wave); }
-  MMRESULT WaveInClose(HWAVEIN wave) override { return ::waveInClose(wave); }
-  MMRESULT WaveInGetErrorText(MMRESULT error, char* text, UINT textSize) override {
-    return ::waveInGetErrorTextA(error, text, textSize);
-  }
-  MMRESULT WaveOutOpen(HWAVEOUT* wave, UINT deviceId, const WAVEFORMATEX* format,
-                       DWORD_PTR callback, DWORD_PTR instance, DWORD flags) override {
-    return ::waveOutOpen(wave, deviceId, format, callback, instance, flags);
-  }
-  MMRESULT WaveOutPrepareHeader(HWAVEOUT wave, WAVEHDR* header, UINT headerSize) override {
-    return ::waveOutPrepareHeader(wave, header, headerSize);
-  }
-  MMRESULT WaveOutUnprepareHeader(HWAVEOUT wave, WAVEHDR* header, UINT headerSize) override {
-    return ::waveOutUnprepareHeader(wave, header, headerSize);
-  }
-  MMRESULT WaveOutWrite(HWAVEOUT wave, WAVEHDR* header, UINT headerSize) override {
-    return ::waveOutWrite(wave, header, headerSize);
-  }
-  MMRESULT WaveOutReset(HWAVEOUT wave) override { return ::waveOutReset(wave); }
-  MMRESULT WaveOutClose(HWAVEOUT wave) override { return ::waveOutClose(wave); }
-  MMRESULT WaveOutGetErrorText(MMRESULT error, char* text, UINT textSize) override {
-    return ::waveOutGetErrorTextA(error, text, textSize);
-  }
+#define QUENBREL_FORWARD_TO_WINMM(result, name, method, failure, parameters, arguments) \
+  result method parameters override { return ::name arguments; }
+  QUENBREL_MULTIMEDIA_CALLS(QUENBREL_FORWARD_TO_WINMM)
+#undef QUENBREL_FORWARD_TO_WINMM
 };
 
 }  // namespace
