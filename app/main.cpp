@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   {
     quenbrel::platform::ScopedBackends backends{{windowing.get(), multimedia.get()}};
     try {
-      status = quenbrel::RunPlugin(*windowing, [] { return quenbrel::SettingsFolder(); });
+      status = quenbrel::RunPlugin([] { return quenbrel::SettingsFolder(); });
     } catch (const std::exception& failure) {
       std::fprintf(stderr, "quenbrel: %s\n", failure.what());
     }

@@ -14,6 +14,7 @@
 #include "framework/message_loop.h"
 #include "framework/screen.h"
 #include "framework/stored_properties.h"
+#include "framework/window_system.h"
 #include "resources/form_tform1.h"
 
 namespace quenbrel {
@@ -25,11 +26,6 @@ namespace {
 // Line (0, 0): the first destination line of the first mixer, the master volume.
 constexpr std::uint16_t kMasterDestination = 0;
 constexpr std::uint16_t kMasterSource = 0;
-
-platform::Windowing* WindowSystem() {
-  MessageLoop* loop = CurrentMessageLoop();
-  return loop != nullptr ? &loop->Windowing() : nullptr;
-}
 
 // The classes of the form resource that the framework does not know.
 TComponent* CreatePluginComponent(std::string_view className, TForm& form) {
@@ -127,18 +123,17 @@ void TForm1::FormShow(TComponent&) {
   img2->SetTransparent(true);
   img2->Repaint();
 
-  platform::Windowing* windowing = WindowSystem();
-  if (windowing == nullptr) return;
-  HWND host = windowing->Find("TForm1", "Orvandel");
+  if (WindowSystem() == nullptr) return;
+  HWND host = FindTopLevelWindow("TForm1", "Orvandel");
   if (host == nullptr) {
     ShowMessage("Orvandel Desktop not found!");
     return;
   }
-  HWND own = windowing->Find("TForm1", "quenbrel");
+  HWND own = FindTopLevelWindow("TForm1", "quenbrel");
   // Refused (a host of higher privilege): the slider stands free with its taskbar entry, as
   // without a host but with no box, since the host is there; the backend notes why.
-  if (own != nullptr && !windowing->SetParent(own, host)) return;
-  if (Application != nullptr) windowing->Show(Application->Handle(), false);
+  if (own != nullptr && !SetWindowParent(own, host)) return;
+  if (Application != nullptr) SetWindowVisible(Application->Handle(), false);
 }
 
 void TForm1::FormDestroy(TComponent&) {

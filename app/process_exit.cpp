@@ -10,9 +10,9 @@ void PrepareProcessForSaves() {
 #endif
 }
 
-int ExitStatusFor(bool exitWorkFailed, platform::EndRequest request) {
+int ExitStatusFor(bool exitWorkFailed, EndReason request) {
   if (exitWorkFailed) return kExitSaveFailed;
-  if (request == platform::EndRequest::kDisplayLost) return kExitDisplayLost;
+  if (request == EndReason::kDisplayLost) return kExitDisplayLost;
   return kExitOrderly;
 }
 

@@ -2,7 +2,7 @@
 // that tells how the plug-in ended.
 #pragma once
 
-#include "platform/windowing.h"
+#include "framework/window_system.h"
 
 namespace quenbrel {
 
@@ -17,6 +17,6 @@ void PrepareProcessForSaves();
 // The status for an end: kExitSaveFailed when the exit work reported an error (the save failed),
 // else kExitDisplayLost when the display connection ended, else kExitOrderly (a close request,
 // a termination signal with the save done, the host's window gone).
-int ExitStatusFor(bool exitWorkFailed, platform::EndRequest request);
+int ExitStatusFor(bool exitWorkFailed, EndReason request);
 
 }  // namespace quenbrel

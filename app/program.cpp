@@ -5,18 +5,19 @@
 #include "app/plugin_window.h"
 #include "app/process_exit.h"
 #include "framework/application.h"
+#include "framework/window_system.h"
 
 namespace quenbrel {
 
-int RunPlugin(platform::Windowing& windowing, std::function<std::string()> executableFolder) {
-  TApplication application(windowing);
+int RunPlugin(std::function<std::string()> executableFolder) {
+  TApplication application;
   Application->Initialize();
   Application->SetTitle("quenbrel");
   Application->CreateForm(Form1, std::move(executableFolder));
   Application->Run();
   // The application's exit work destroys the form, which saves its place.
   const bool exitWorkFailed = application.DestroyForms();
-  return ExitStatusFor(exitWorkFailed, windowing.EndRequested());
+  return ExitStatusFor(exitWorkFailed, EndRequested());
 }
 
 }  // namespace quenbrel

@@ -1,10 +1,8 @@
-// The plug-in's program entry, on whatever window system and mixer are installed.
+// The plug-in's program entry, on whatever window system and mixer the caller installed.
 #pragma once
 
 #include <functional>
 #include <string>
-
-#include "platform/windowing.h"
 
 namespace quenbrel {
 
@@ -12,6 +10,6 @@ namespace quenbrel {
 // message loop until the application ends; then destroys the window, which saves its place.
 // executableFolder names the folder of the settings file and the skins. Returns the process's
 // exit status (ExitStatusFor): non-zero when the exit save failed or the display was lost.
-int RunPlugin(platform::Windowing& windowing, std::function<std::string()> executableFolder);
+int RunPlugin(std::function<std::string()> executableFolder);
 
 }  // namespace quenbrel

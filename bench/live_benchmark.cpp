@@ -64,7 +64,7 @@ class LiveSlider {
     desktop_.AddForeignWindow("TForm1", "Orvandel", {0, 0, desktop_.ScreenSize().width, 200});
     backends_ =
         std::make_unique<platform::ScopedBackends>(platform::Backends{&desktop_, &multimedia_});
-    application_ = std::make_unique<TApplication>(desktop_);
+    application_ = std::make_unique<TApplication>();
     Application->Initialize();
     Application->SetTitle("quenbrel");
     const std::string folder = folder_;

@@ -22,7 +22,7 @@ struct SimulatedComponent {
   platform::SimDesktop desktop;
   platform::SimMultimedia devices;
   platform::ScopedBackends backends{{&desktop, &devices}};
-  MessageLoop loop{desktop};
+  MessageLoop loop;
   TComponent owner;
   TAudio& audio = CreateComponent<TAudio>(owner);
   SimulatedComponent() { devices.SetWaveDevices(1, 1); }

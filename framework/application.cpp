@@ -7,10 +7,9 @@ namespace quenbrel {
 
 TApplication* Application = nullptr;
 
-TApplication::TApplication(platform::Windowing& windowing)
-    : loop_(windowing), previous_(Application) {
+TApplication::TApplication() : previous_(Application) {
   Application = this;
-  handle_ = windowing.Create({platform::WindowKind::kApplication, "TApplication", "", {}});
+  handle_ = Windowing().Create({platform::WindowKind::kApplication, "TApplication", "", {}});
   if (handle_ != nullptr) {
     loop_.Register(handle_, [this](UINT message, WPARAM wParam, LPARAM lParam) {
       return WndProc(message, wParam, lParam);

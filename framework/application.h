@@ -17,8 +17,9 @@ namespace quenbrel {
 
 class TApplication : public TComponent {
  public:
-  // Becomes the current application (Application) for its lifetime.
-  explicit TApplication(platform::Windowing& windowing);
+  // Becomes the current application (Application) for its lifetime, on the installed window
+  // system.
+  TApplication();
   // Does the exit work if DestroyForms has not.
   ~TApplication() override;
 

@@ -1,7 +1,6 @@
 #include "framework/colors.h"
 
-#include "platform/backends.h"
-#include "platform/windowing.h"
+#include "framework/window_system.h"
 
 namespace quenbrel {
 
@@ -9,7 +8,7 @@ namespace {
 
 // The installed window system's colour; without one, the light themes' defaults.
 TColor SystemColor(std::int32_t index) {
-  platform::Windowing* windowing = platform::Installed().windowing;
+  platform::Windowing* windowing = WindowSystem();
   const std::uint32_t bgr =
       windowing ? windowing->SystemColor(index) : platform::Windowing::DefaultSystemColor(index);
   return static_cast<TColor>(bgr & 0xFFFFFFu);

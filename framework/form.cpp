@@ -4,14 +4,10 @@
 #include "framework/face.h"
 #include "framework/image.h"
 #include "framework/message_loop.h"
+#include "framework/window_system.h"
 
 namespace quenbrel {
 namespace {
-
-platform::Windowing* WindowSystem() {
-  MessageLoop* loop = CurrentMessageLoop();
-  return loop != nullptr ? &loop->Windowing() : nullptr;
-}
 
 void Report(const std::exception& error) {
   if (Application != nullptr) Application->ShowException(error);

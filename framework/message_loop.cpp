@@ -2,13 +2,22 @@
 
 #include <utility>
 
+#include "framework/exception.h"
+#include "framework/window_system.h"
+
 namespace quenbrel {
 namespace {
 MessageLoop* current = nullptr;
+
+platform::Windowing& InstalledWindowSystem() {
+  platform::Windowing* windowing = WindowSystem();
+  if (windowing == nullptr) throw Exception("no window system is installed");
+  return *windowing;
+}
+
 }  // namespace
 
-MessageLoop::MessageLoop(platform::Windowing& windowing)
-    : windowing_(windowing), previous_(current) {
+MessageLoop::MessageLoop() : windowing_(InstalledWindowSystem()), previous_(current) {
   current = this;
   InstallSentMessageHandler();
 }

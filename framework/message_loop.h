@@ -22,12 +22,14 @@ using WindowProc = std::function<LRESULT(UINT message, WPARAM wParam, LPARAM lPa
 class MessageLoop {
  public:
   // Becomes the current loop for its lifetime (the application object owns the program's; each
-  // test makes its own), putting the previous one back when it ends.
-  explicit MessageLoop(platform::Windowing& windowing);
+  // test makes its own), putting the previous one back when it ends. It runs on the installed
+  // window system (WindowSystem()); without one there is no loop (Exception).
+  MessageLoop();
   ~MessageLoop();
   MessageLoop(const MessageLoop&) = delete;
   MessageLoop& operator=(const MessageLoop&) = delete;
 
+  // The window system the loop waits on: the one installed when it was made.
   platform::Windowing& Windowing() const { return windowing_; }
 
   void Register(HWND window, WindowProc procedure);

@@ -13,32 +13,9 @@
 // The win32 backend's forwarding file defines QUENBREL_CALLS_SYSTEM_DIRECTLY to reach winmm.
 #ifndef QUENBREL_CALLS_SYSTEM_DIRECTLY
 #define QUENBREL_MULTIMEDIA_SEAM_DECLARATIONS 1
-#define mixerGetNumDevs quenbrel_mixerGetNumDevs
-#define mixerGetDevCapsA quenbrel_mixerGetDevCapsA
-#define mixerOpen quenbrel_mixerOpen
-#define mixerGetLineInfoA quenbrel_mixerGetLineInfoA
-#define mixerGetLineControlsA quenbrel_mixerGetLineControlsA
-#define mixerGetControlDetailsA quenbrel_mixerGetControlDetailsA
-#define mixerSetControlDetails quenbrel_mixerSetControlDetails
-#define mixerClose quenbrel_mixerClose
-#define mixerGetID quenbrel_mixerGetID
-#define waveInGetNumDevs quenbrel_waveInGetNumDevs
-#define waveOutGetNumDevs quenbrel_waveOutGetNumDevs
-#define waveInOpen quenbrel_waveInOpen
-#define waveInPrepareHeader quenbrel_waveInPrepareHeader
-#define waveInUnprepareHeader quenbrel_waveInUnprepareHeader
-#define waveInAddBuffer quenbrel_waveInAddBuffer
-#define waveInStart quenbrel_waveInStart
-#define waveInReset quenbrel_waveInReset
-#define waveInClose quenbrel_waveInClose
-#define waveInGetErrorTextA quenbrel_waveInGetErrorTextA
-#define waveOutOpen quenbrel_waveOutOpen
-#define waveOutPrepareHeader quenbrel_waveOutPrepareHeader
-#define waveOutUnprepareHeader quenbrel_waveOutUnprepareHeader
-#define waveOutWrite quenbrel_waveOutWrite
-#define waveOutReset quenbrel_waveOutReset
-#define waveOutClose quenbrel_waveOutClose
-#define waveOutGetErrorTextA quenbrel_waveOutGetErrorTextA
+// The functions' names, each redirected to the seam's own (quenbrel_mixerOpen...), generated
+// from the list of calls by the build.
+#include "platform/multimedia_seam_names.h"
 #endif
 #else
 #define QUENBREL_MULTIMEDIA_SEAM_DECLARATIONS 1
@@ -258,39 +235,10 @@ constexpr DWORD WHDR_INQUEUE = 0x00000010;
 #endif
 
 #ifdef QUENBREL_MULTIMEDIA_SEAM_DECLARATIONS
+#include "platform/multimedia_calls.h"
 
-// Mixer functions.
-UINT mixerGetNumDevs();
-MMRESULT mixerGetDevCapsA(UINT_PTR deviceId, MIXERCAPSA* caps, UINT capsSize);
-MMRESULT mixerOpen(HMIXER* mixer, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance,
-                   DWORD flags);
-MMRESULT mixerGetLineInfoA(HMIXEROBJ mixer, MIXERLINEA* line, DWORD flags);
-MMRESULT mixerGetLineControlsA(HMIXEROBJ mixer, MIXERLINECONTROLSA* controls, DWORD flags);
-MMRESULT mixerGetControlDetailsA(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags);
-MMRESULT mixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags);
-MMRESULT mixerClose(HMIXER mixer);
-// The mixer device of a wave device (flags MIXER_OBJECTF_WAVEOUT: `mixer` carries a wave-out
-// device identifier); on failure *id is -1.
-MMRESULT mixerGetID(HMIXEROBJ mixer, UINT* id, DWORD flags);
-
-// Wave functions.
-UINT waveInGetNumDevs();
-UINT waveOutGetNumDevs();
-MMRESULT waveInOpen(HWAVEIN* wave, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback,
-                    DWORD_PTR instance, DWORD flags);
-MMRESULT waveInPrepareHeader(HWAVEIN wave, WAVEHDR* header, UINT headerSize);
-MMRESULT waveInUnprepareHeader(HWAVEIN wave, WAVEHDR* header, UINT headerSize);
-MMRESULT waveInAddBuffer(HWAVEIN wave, WAVEHDR* header, UINT headerSize);
-MMRESULT waveInStart(HWAVEIN wave);
-MMRESULT waveInReset(HWAVEIN wave);
-MMRESULT waveInClose(HWAVEIN wave);
-MMRESULT waveInGetErrorTextA(MMRESULT error, char* text, UINT textSize);
-MMRESULT waveOutOpen(HWAVEOUT* wave, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback,
-                     DWORD_PTR instance, DWORD flags);
-MMRESULT waveOutPrepareHeader(HWAVEOUT wave, WAVEHDR* header, UINT headerSize);
-MMRESULT waveOutUnprepareHeader(HWAVEOUT wave, WAVEHDR* header, UINT headerSize);
-MMRESULT waveOutWrite(HWAVEOUT wave, WAVEHDR* header, UINT headerSize);
-MMRESULT waveOutReset(HWAVEOUT wave);
-MMRESULT waveOutClose(HWAVEOUT wave);
-MMRESULT waveOutGetErrorTextA(MMRESULT error, char* text, UINT textSize);
+#define QUENBREL_DECLARE_MULTIMEDIA_CALL(result, name, method, failure, parameters, arguments) \
+  result name parameters;
+QUENBREL_MULTIMEDIA_CALLS(QUENBREL_DECLARE_MULTIMEDIA_CALL)
+#undef QUENBREL_DECLARE_MULTIMEDIA_CALL
 #endif

@@ -20,7 +20,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       quenbrel::platform::CreateWin32Multimedia();
   quenbrel::platform::ScopedBackends backends{{windowing.get(), multimedia.get()}};
   try {
-    return quenbrel::RunPlugin(*windowing, [] { return quenbrel::ExecutableFolder(); });
+    return quenbrel::RunPlugin([] { return quenbrel::ExecutableFolder(); });
   } catch (const std::exception& failure) {
     // Nothing else can report it: a GUI program has no console.
     MessageBoxA(nullptr, failure.what(), "quenbrel", MB_OK | MB_ICONERROR);

@@ -71,9 +71,7 @@ void SimDesktop::Destroy(HWND window) {
   w->destroyed = true;
   w->visible = false;
   if (capture_ == window) capture_ = nullptr;
-  for (auto it = timers_.begin(); it != timers_.end();) {
-    it = it->first.first == window ? timers_.erase(it) : std::next(it);
-  }
+  events_.ForgetWindow(window);
   zOrder_.erase(std::remove(zOrder_.begin(), zOrder_.end(), window), zOrder_.end());
 }
 
@@ -289,64 +287,44 @@ bool SimDesktop::AnswerMessageBox(int id) {
   return true;
 }
 
-void SimDesktop::SetTimer(HWND window, UINT_PTR id, UINT intervalMs) {
-  Timer& timer = timers_[{window, id}];
-  timer.interval = intervalMs == 0 ? 1 : intervalMs;
-  timer.due = now_ + timer.interval;
+EventCore::Clock::time_point SimDesktop::Time() const {
+  return EventCore::Clock::time_point{} + std::chrono::milliseconds(now_);
 }
 
-void SimDesktop::KillTimer(HWND window, UINT_PTR id) {
-  timers_.erase({window, id});
-  std::lock_guard lock(queueMutex_);
-  queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
-                              [&](const Message& m) {
-                                return m.window == window && m.message == WM_TIMER &&
-                                       m.wParam == id;
-                              }),
-               queue_.end());
+void SimDesktop::SetTimer(HWND window, UINT_PTR id, UINT intervalMs) {
+  events_.SetTimer(window, id, intervalMs, Time());
 }
+
+void SimDesktop::KillTimer(HWND window, UINT_PTR id) { events_.KillTimer(window, id); }
 
 bool SimDesktop::TimerActive(HWND window, UINT_PTR id) const {
-  return timers_.count({window, id}) != 0;
+  return events_.TimerActive(window, id);
 }
 
 bool SimDesktop::AdvanceToNextTimer(std::uint64_t until) {
-  auto earliest = timers_.end();
-  for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-    if (it->second.due <= until &&
-        (earliest == timers_.end() || it->second.due < earliest->second.due))
-      earliest = it;
-  }
-  if (earliest == timers_.end()) {
+  const std::optional<EventCore::Clock::time_point> due = events_.NextDue();
+  // The virtual clock starts at the clock's epoch and moves in whole milliseconds, as do the
+  // intervals, so every due time is a whole, non-negative count of milliseconds.
+  const std::uint64_t dueMs =
+      due ? static_cast<std::uint64_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(due->time_since_epoch())
+                    .count())
+          : 0;
+  if (!due || dueMs > until) {
     now_ = std::max(now_, until);
     return false;
   }
-  Timer& timer = earliest->second;
-  now_ = std::max(now_, timer.due);
-  timer.due += timer.interval;
-  if (!timer.pending) {
-    timer.pending = true;
-    Post({earliest->first.first, WM_TIMER, earliest->first.second, 0});
-  }
+  now_ = std::max(now_, dueMs);
+  events_.QueueDueTicks(Time());
   return true;
 }
 
-void SimDesktop::Post(const Message& message) {
-  std::lock_guard lock(queueMutex_);
-  queue_.push_back(message);
-}
+void SimDesktop::Post(const Message& message) { events_.Post(message); }
 
 bool SimDesktop::TakeMessage(Message& message) {
-  {
-    std::lock_guard lock(queueMutex_);
-    if (queue_.empty()) return false;
-    message = queue_.front();
-    queue_.pop_front();
-  }
-  if (message.message == WM_TIMER) {
-    auto timer = timers_.find({message.window, message.wParam});
-    if (timer != timers_.end()) timer->second.pending = false;
-  }
+  std::optional<Message> taken = events_.Take(Time());
+  if (!taken) return false;
+  message = *taken;
   return true;
 }
 

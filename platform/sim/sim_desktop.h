@@ -9,14 +9,13 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/event_core.h"
 #include "platform/windowing.h"
 
 namespace quenbrel::platform {
@@ -124,10 +123,12 @@ class SimDesktop : public Windowing {
   // cancelled end withdraws the request.
   void EndSession(bool ending);
 
-  // The virtual clock, in milliseconds since the desktop started.
+  // The virtual clock, in milliseconds since the desktop started. Its timers keep the rules of the
+  // real window systems' (platform/timer_schedule.h).
   std::uint64_t Now() const { return now_; }
-  // Fires the earliest timer due at or before `until` (the clock moves to its due time) and
-  // returns true; when none is due, moves the clock to `until` and returns false.
+  // Fires the earliest timer due at or before `until` whose tick is not waiting in the queue (the
+  // clock moves to its due time) and returns true; when none is due, moves the clock to `until`
+  // and returns false.
   bool AdvanceToNextTimer(std::uint64_t until);
   bool TimerActive(HWND window, UINT_PTR id) const;
 
@@ -136,11 +137,6 @@ class SimDesktop : public Windowing {
   void SetIdleHook(std::function<bool()> hook) { idle_ = std::move(hook); }
 
  private:
-  struct Timer {
-    UINT interval = 0;
-    std::uint64_t due = 0;
-    bool pending = false;
-  };
   Window* Get(HWND window);
   const Window* Get(HWND window) const;
   bool TakeMessage(Message& message);
@@ -155,10 +151,9 @@ class SimDesktop : public Windowing {
   HWND capture_ = nullptr;
   bool buttons_[3] = {false, false, false};
   std::vector<MessageBoxRecord> boxes_;
-  std::map<std::pair<HWND, UINT_PTR>, Timer> timers_;
   std::uint64_t now_ = 0;
-  std::mutex queueMutex_;
-  std::deque<Message> queue_;
+  EventCore::Clock::time_point Time() const;
+  EventCore events_;
   std::function<bool()> idle_;
   EndRequest endRequest_ = EndRequest::kNone;
 };

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "platform/message_box_layout.h"
 #include "platform/windowing.h"
 #include "platform/x11/x11_connection.h"
-#include "platform/x11/x11_message_box_layout.h"
 
 namespace quenbrel::platform {
 

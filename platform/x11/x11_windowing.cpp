@@ -1,5 +1,5 @@
-// The X11 backend of the windowing seam. Start reading at Next(): every message comes out of one
-// queue (MessageQueue), which other threads' posts, the timers' ticks and the translated X events
+// The X11 backend of the windowing seam. Start reading at Next(): every message comes out of the
+// event core's queue, which other threads' posts, the timers' ticks and the translated X events
 // all go into in the order they arrive; when it is empty, Next waits in one poll over the X
 // connection and the queue's wake-up descriptor, with the timeout of the next due timer.
 //
@@ -27,10 +27,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/x11/message_queue.h"
+#include "platform/event_core.h"
+#include "platform/window_place_tracker.h"
 #include "platform/x11/termination_signals.h"
-#include "platform/x11/timer_schedule.h"
-#include "platform/x11/window_place_tracker.h"
+#include "platform/x11/wake_descriptor.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_face_image.h"
 #include "platform/x11/x11_message_box.h"
@@ -79,7 +79,7 @@ std::string InstanceName() {
 
 class X11Windowing final : public Windowing {
  public:
-  X11Windowing(std::unique_ptr<X11Connection> connection, std::unique_ptr<MessageQueue> queue);
+  X11Windowing(std::unique_ptr<X11Connection> connection, std::unique_ptr<WakeDescriptor> wake);
   ~X11Windowing() override;
   X11Windowing(const X11Windowing&) = delete;
   X11Windowing& operator=(const X11Windowing&) = delete;
@@ -141,10 +141,10 @@ class X11Windowing final : public Windowing {
   Window MessageBoxOwner();
 
   std::unique_ptr<X11Connection> connection_;
-  std::unique_ptr<MessageQueue> queue_;
-  TerminationSignals signals_;  // writes to the queue's descriptor, so it ends before the queue
+  std::unique_ptr<WakeDescriptor> wake_;
+  EventCore events_;
+  TerminationSignals signals_;  // writes to the wake-up descriptor, so it ends before it
   bool signalled_ = false;      // a termination signal has come
-  TimerSchedule timers_;
   std::map<std::uintptr_t, WindowRecord> windows_;
   std::unordered_map<Window, HWND> handlesByXid_;
   std::map<int, std::unique_ptr<X11MessageBox>> boxes_;
@@ -166,10 +166,11 @@ class X11Windowing final : public Windowing {
 };
 
 X11Windowing::X11Windowing(std::unique_ptr<X11Connection> connection,
-                           std::unique_ptr<MessageQueue> queue)
+                           std::unique_ptr<WakeDescriptor> wake)
     : connection_(std::move(connection)),
-      queue_(std::move(queue)),
-      signals_(queue_->WakeFd()),
+      wake_(std::move(wake)),
+      events_([descriptor = wake_.get()] { descriptor->Wake(); }),
+      signals_(wake_->Fd()),
       instance_(InstanceName()) {
   Display* display = connection_->XDisplay();
   gc_ = XCreateGC(display, connection_->Root(), 0, nullptr);
@@ -261,8 +262,7 @@ void X11Windowing::Destroy(HWND window) {
   auto found = windows_.find(Key(window));
   if (found == windows_.end()) return;
   if (capture_ == window) ReleaseCapture();
-  timers_.KillAll(window);
-  queue_->RemoveTimerTicks(window);
+  events_.ForgetWindow(window);
   WindowRecord& record = found->second;
   if (record.xid != 0) {
     handlesByXid_.erase(record.xid);
@@ -513,27 +513,24 @@ bool X11Windowing::MessageBoxOpen(int box) {
 
 void X11Windowing::CloseMessageBox(int box) {
   if (boxes_.erase(box) == 0) return;
-  queue_->Push({nullptr, WM_NULL, 0, 0});  // wakes a loop that waits for the box to close
+  events_.Post({nullptr, WM_NULL, 0, 0});  // wakes a loop that waits for the box to close
 }
 
 void X11Windowing::CloseAllMessageBoxes() {
   if (boxes_.empty()) return;
   boxes_.clear();
-  queue_->Push({nullptr, WM_NULL, 0, 0});
+  events_.Post({nullptr, WM_NULL, 0, 0});
 }
 
 // --- Timers and messages ---------------------------------------------------------------------
 
 void X11Windowing::SetTimer(HWND window, UINT_PTR id, UINT intervalMs) {
-  timers_.Set(window, id, intervalMs, Clock::now());
+  events_.SetTimer(window, id, intervalMs, Clock::now());
 }
 
-void X11Windowing::KillTimer(HWND window, UINT_PTR id) {
-  timers_.Kill(window, id);
-  queue_->RemoveTimerTick(window, id);
-}
+void X11Windowing::KillTimer(HWND window, UINT_PTR id) { events_.KillTimer(window, id); }
 
-void X11Windowing::Post(const Message& message) { queue_->Push(message); }
+void X11Windowing::Post(const Message& message) { events_.Post(message); }
 
 Message X11Windowing::Next() {
   Message message;
@@ -550,13 +547,11 @@ EndRequest X11Windowing::EndRequested() {
 
 bool X11Windowing::TakeMessage(Message& message) {
   GatherInput();
-  std::optional<QueuedMessage> queued = queue_->Pop();
-  if (!queued) return false;
-  if (queued->origin == MessageOrigin::kTimer)
-    timers_.TickTaken(queued->message.window, queued->message.wParam, Clock::now());
+  std::optional<Message> taken = events_.Take(Clock::now());
+  if (!taken) return false;
   // A modal box ends with the loop that runs it, as Windows' boxes end on WM_QUIT.
-  if (queued->message.message == WM_QUIT) CloseAllMessageBoxes();
-  message = queued->message;
+  if (taken->message == WM_QUIT) CloseAllMessageBoxes();
+  message = *taken;
   return true;
 }
 
@@ -578,8 +573,6 @@ void X11Windowing::GatherInput() {
     signalled_ = true;
     PostCloseToTopLevels();
   }
-  for (const TimerSchedule::Tick& tick : timers_.TakeDue(Clock::now()))
-    queue_->Push({tick.window, WM_TIMER, tick.id, 0}, MessageOrigin::kTimer);
 }
 
 void X11Windowing::WaitForInput() {
@@ -588,14 +581,14 @@ void X11Windowing::WaitForInput() {
     XFlush(display);
     if (XQLength(display) > 0) return;  // read while flushing: nothing to wait for
   }
-  pollfd fds[2] = {{queue_->WakeFd(), POLLIN, 0}, {connection_->Fd(), POLLIN, 0}};
+  pollfd fds[2] = {{wake_->Fd(), POLLIN, 0}, {connection_->Fd(), POLLIN, 0}};
   const nfds_t count = display != nullptr ? 2 : 1;
   int timeoutMs = -1;
-  if (std::optional<Clock::time_point> due = timers_.NextDue()) {
+  if (std::optional<Clock::time_point> due = events_.NextDue()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()).count();
     timeoutMs = static_cast<int>(std::clamp<std::int64_t>(left, 0, INT_MAX));
   }
-  if (poll(fds, count, timeoutMs) > 0 && (fds[0].revents & POLLIN) != 0) queue_->ClearWake();
+  if (poll(fds, count, timeoutMs) > 0 && (fds[0].revents & POLLIN) != 0) wake_->Clear();
   // EINTR: a signal came; the next round picks up its request.
 }
 
@@ -643,7 +636,7 @@ void X11Windowing::HandleXEvent(XEvent& event) {
     case MotionNotify:
       if (!boxes_.empty()) break;  // the open box is modal
       if (std::optional<Message> message = PointerMessage(event, handle))
-        queue_->Push(*message, MessageOrigin::kInput);
+        events_.Post(*message, MessageOrigin::kInput);
       break;
     case EnterNotify:
     case LeaveNotify:
@@ -661,7 +654,7 @@ void X11Windowing::HandleXEvent(XEvent& event) {
               event.xconfigure.send_event != 0, {event.xconfigure.x, event.xconfigure.y})) {
         record->bounds.left = moved->x;
         record->bounds.top = moved->y;
-        queue_->Push({handle, WM_MOVE, 0, MakePointLParam(moved->x, moved->y)},
+        events_.Post({handle, WM_MOVE, 0, MakePointLParam(moved->x, moved->y)},
                      MessageOrigin::kInput);
       }
       break;
@@ -673,7 +666,7 @@ void X11Windowing::HandleXEvent(XEvent& event) {
     case ClientMessage:
       if (event.xclient.message_type == connection_->Atoms().wmProtocols &&
           static_cast<Atom>(event.xclient.data.l[0]) == connection_->Atoms().wmDeleteWindow)
-        queue_->Push({handle, WM_CLOSE, 0, 0});
+        events_.Post({handle, WM_CLOSE, 0, 0});
       break;
     case DestroyNotify:
       // Someone else took the window down (a foreign host that went away takes its children with
@@ -683,7 +676,7 @@ void X11Windowing::HandleXEvent(XEvent& event) {
       record->xid = 0;
       record->face.reset();
       if (capture_ == handle) capture_ = nullptr;
-      queue_->Push({handle, WM_CLOSE, 0, 0});
+      events_.Post({handle, WM_CLOSE, 0, 0});
       break;
     default:
       break;
@@ -700,11 +693,11 @@ void X11Windowing::PostCloseToTopLevels() {
   bool any = false;
   for (const auto& [key, record] : windows_) {
     if (record.kind != WindowKind::kTopLevel || record.foreign) continue;
-    queue_->Push({record.handle, WM_CLOSE, 0, 0});
+    events_.Post({record.handle, WM_CLOSE, 0, 0});
     any = true;
   }
   // With no window to close, the loop itself is asked to end.
-  if (!any) queue_->Push({nullptr, WM_QUIT, 0, 0});
+  if (!any) events_.Post({nullptr, WM_QUIT, 0, 0});
 }
 
 void X11Windowing::OnConnectionLost() {
@@ -724,9 +717,9 @@ std::unique_ptr<Windowing> CreateX11Windowing(std::string* error) {
       *error = "the X display's default visual is not TrueColor, which the faces need";
     return nullptr;
   }
-  std::unique_ptr<MessageQueue> queue = MessageQueue::Create(error);
-  if (queue == nullptr) return nullptr;
-  return std::make_unique<X11Windowing>(std::move(connection), std::move(queue));
+  std::unique_ptr<WakeDescriptor> wake = WakeDescriptor::Create(error);
+  if (wake == nullptr) return nullptr;
+  return std::make_unique<X11Windowing>(std::move(connection), std::move(wake));
 }
 
 }  // namespace quenbrel::platform

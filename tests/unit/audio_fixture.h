@@ -159,7 +159,7 @@ struct AudioTest : ::testing::Test {
   LoggingDesktop desktop{log};
   LoggingMultimedia devices{log};
   platform::ScopedBackends backends{{&desktop, &devices}};
-  MessageLoop loop{desktop};
+  MessageLoop loop;
   TestMemory memory{log};
   TComponent form;  // the owner, as the plug-in's form is
 

@@ -21,7 +21,7 @@ constexpr std::uint32_t kRed = 0xFF0000;
 struct FormPaintingTest : ::testing::Test {
   platform::SimDesktop desktop;
   platform::ScopedBackends backends{{&desktop, nullptr}};
-  MessageLoop loop{desktop};
+  MessageLoop loop;
   TForm form;
   TImage& image = CreateComponent<TImage>(form);
 

@@ -22,7 +22,7 @@ TEST(FormSessionEnd, RunsTheExitWorkAtOnceAndOnlyOnce) {
   platform::ScopedBackends backends{{&desktop, nullptr}};
   int destroyEvents = -1;
   {
-    TApplication application(desktop);
+    TApplication application;
     CountingForm* form = nullptr;
     application.CreateForm(form);
     form->Show();

@@ -27,7 +27,7 @@ class MovableForm : public TForm {
 struct FormTest : ::testing::Test {
   platform::SimDesktop desktop;
   platform::ScopedBackends backends{{&desktop, nullptr}};
-  MessageLoop loop{desktop};
+  MessageLoop loop;
 
   template <typename Form>
   void ShowAt(Form& form, Rect bounds) {

@@ -14,7 +14,7 @@ namespace {
 struct MessageLoopTest : ::testing::Test {
   platform::SimDesktop desktop;
   platform::ScopedBackends backends{{&desktop, nullptr}};
-  MessageLoop loop{desktop};
+  MessageLoop loop;
 };
 
 TEST_F(MessageLoopTest, PostedMessagesReachTheUtilityWindowsProcedureInOrder) {
@@ -89,6 +89,30 @@ TEST_F(MessageLoopTest, TimersFireOnlyAsTheVirtualClockAdvancesAndNeverPileUp) {
   EXPECT_FALSE(desktop.AdvanceToNextTimer(10000));
 }
 
+TEST_F(MessageLoopTest, TheSimulatedClockKeepsTheRealTimerRules) {
+  std::vector<std::uint64_t> ticks;
+  HWND window = AllocateHWnd([&](UINT message, WPARAM, LPARAM) {
+    if (message == WM_TIMER) ticks.push_back(desktop.Now());
+    return 0;
+  });
+  // A timer asked for every millisecond ticks at the minimum interval, as on a real desktop;
+  // a program that waits a millisecond at a time sees the same ticks.
+  desktop.SetTimer(window, 1, 1);
+  for (int step = 0; step < 25; ++step) {
+    const std::uint64_t until = desktop.Now() + 1;
+    while (desktop.AdvanceToNextTimer(until)) loop.ProcessMessages();
+  }
+  EXPECT_EQ(ticks, (std::vector<std::uint64_t>{10, 20}));
+  // A tick taken late (the program was busy for 35 ms) is one tick; the next keeps the cadence.
+  ticks.clear();
+  desktop.SetTimer(window, 1, 10);  // reset at 25: due at 35, 45, ...
+  while (desktop.AdvanceToNextTimer(60)) {
+  }
+  loop.ProcessMessages();
+  while (desktop.AdvanceToNextTimer(65)) loop.ProcessMessages();
+  EXPECT_EQ(ticks, (std::vector<std::uint64_t>{60, 65}));
+}
+
 TEST_F(MessageLoopTest, AnEmptyQueueAsksTheSimulatedUserAndQuitsWhenTheUserIsDone) {
   int steps = 0;
   int handled = 0;
@@ -115,7 +139,7 @@ TEST(SentMessages, ReachTheProcedureAtOnceWhileTheLoopLivesAndAreAnsweredByIt) {
   SendingDesktop desktop;
   platform::ScopedBackends backends{{&desktop, nullptr}};
   {
-    MessageLoop loop{desktop};
+    MessageLoop loop;
     ASSERT_TRUE(desktop.sent);
     HWND window = AllocateHWnd([](UINT message, WPARAM, LPARAM) -> LRESULT {
       return message == WM_QUERYENDSESSION ? TRUE : 0;

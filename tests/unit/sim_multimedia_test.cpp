@@ -21,7 +21,7 @@ struct SimMultimediaTest : ::testing::Test {
   SimDesktop desktop;
   SimMultimedia devices;
   ScopedBackends backends{{&desktop, &devices}};
-  MessageLoop loop{desktop};
+  MessageLoop loop;
   std::vector<Posted> posted;
   HWND window = AllocateHWnd([this](UINT message, WPARAM wParam, LPARAM lParam) {
     posted.emplace_back(message, wParam, lParam);

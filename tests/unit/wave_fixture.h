@@ -43,7 +43,7 @@ struct WaveTest : ::testing::Test {
   platform::SimDesktop desktop;
   CapturingMultimedia devices;
   platform::ScopedBackends backends{{&desktop, &devices}};
-  MessageLoop loop{desktop};
+  MessageLoop loop;
   TComponent form;
   TAudio* audio = nullptr;
 

@@ -193,7 +193,7 @@ int Run(const WaveCommand& command) {
   int status = 1;
   {
     platform::ScopedBackends backends{{&windowing, multimedia.get()}};
-    MessageLoop loop(windowing);
+    MessageLoop loop;
     {
       TComponent owner;
       TAudio& audio = CreateComponent<TAudio>(owner);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,32 +19,30 @@ extern char** environ;
 
 namespace quenbrel::test {
 
-void RecordingWindowing::Post(const platform::Message& message) {
-  {
-    std::lock_guard guard(mutex_);
-    messages_.push_back(message);
-  }
-  posted_.notify_all();
+void RecordingWindowing::TakeQueued() {
+  platform::Message message;
+  while (Peek(message)) messages_.push_back(message);
 }
 
 bool RecordingWindowing::WaitFor(const std::function<bool(const platform::Message&)>& match,
                                  std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mutex_);
-  return posted_.wait_for(lock, timeout, [&] {
-    for (const platform::Message& message : messages_) {
-      if (match(message)) return true;
-    }
-    return false;
-  });
+  TakeQueued();
+  if (std::any_of(messages_.begin(), messages_.end(), match)) return true;
+  const auto deadline = Clock::now() + timeout;
+  while (std::optional<platform::Message> next = NextBefore(deadline)) {
+    messages_.push_back(*next);
+    if (match(*next)) return true;
+  }
+  return false;
 }
 
 void RecordingWindowing::Clear() {
-  std::lock_guard guard(mutex_);
+  TakeQueued();
   messages_.clear();
 }
 
 std::vector<platform::Message> RecordingWindowing::Messages() {
-  std::lock_guard guard(mutex_);
+  TakeQueued();
   return messages_;
 }
 

@@ -1,49 +1,25 @@
-// What the pulse backend's end-to-end tests share: a windowing backend that only records the
-// messages posted to it, shell commands (pactl) with their output, child processes ended by
+// What the pulse backend's end-to-end tests share: the null windowing backend with a record of
+// the messages posted to it, shell commands (pactl) with their output, child processes ended by
 // their pid, and a private sound server of a test's own for the tests that stop or kill it.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/windowing.h"
+#include "platform/null/null_windowing.h"
 
 namespace quenbrel::test {
 
-// Records every posted message (from any thread); everything else does nothing.
-class RecordingWindowing : public platform::Windowing {
+// The null window system, keeping every message it hands out, so that a test can wait for one
+// that any thread posted and then look at all of them in their order.
+class RecordingWindowing : public platform::NullWindowing {
  public:
-  HWND Create(const platform::WindowSpec&) override { return nullptr; }
-  void Destroy(HWND) override {}
-  void SetBounds(HWND, Rect) override {}
-  void Show(HWND, bool) override {}
-  HWND Find(std::string_view, std::string_view) override { return nullptr; }
-  bool SetParent(HWND, HWND) override { return false; }
-  Point ClientOrigin(HWND) override { return {}; }
-  void Present(HWND, const Framebuffer&) override {}
-  Point CursorPos() override { return {}; }
-  void SetCapture(HWND) override {}
-  void ReleaseCapture() override {}
-  Size ScreenSize() override { return {}; }
-  int OpenMessageBox(std::string_view, std::string_view, platform::MessageBoxIcon) override {
-    return 0;
-  }
-  bool MessageBoxOpen(int) override { return false; }
-  void SetTimer(HWND, UINT_PTR, UINT) override {}
-  void KillTimer(HWND, UINT_PTR) override {}
-  platform::Message Next() override { return {}; }
-  bool Peek(platform::Message&) override { return false; }
-
-  void Post(const platform::Message& message) override;
-
   // Waits at most `timeout` for a posted message (one already posted counts) that matches.
   bool WaitFor(const std::function<bool(const platform::Message&)>& match,
                std::chrono::milliseconds timeout);
@@ -51,8 +27,9 @@ class RecordingWindowing : public platform::Windowing {
   std::vector<platform::Message> Messages();
 
  private:
-  std::mutex mutex_;
-  std::condition_variable posted_;
+  // Moves what is queued now into the record.
+  void TakeQueued();
+
   std::vector<platform::Message> messages_;
 };
 

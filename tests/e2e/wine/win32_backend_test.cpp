@@ -149,7 +149,7 @@ TEST_F(Win32Backend, TheEndOfSessionQueryReachesTheProgramAtOnceAndIsAllowed) {
 // volume per process and only for the first channel (the second reads 0 there).
 TEST_F(Win32Backend, TheComponentSetsAndReadsBackTheMasterVolume) {
   if (mixerGetNumDevs() == 0) GTEST_SKIP() << "no mixer device (no sound server for Wine)";
-  MessageLoop loop{*windowing};
+  MessageLoop loop;
   TComponent form;
   TAudio& audio = CreateComponent<TAudio>(form);
   ASSERT_TRUE(audio.Mixer().Ready);

@@ -16,9 +16,9 @@
 #include <vector>
 
 // After gtest: Xlib's macros (None, Bool) would break its headers.
+#include "platform/message_box_layout.h"
 #include "platform/windowing.h"
 #include "platform/x11/x11_message_box.h"
-#include "platform/x11/x11_message_box_layout.h"
 #include "platform/x11/x11_windowing.h"
 #include "x_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "platform/x11/x11_message_box_layout.h"
+#include "platform/message_box_layout.h"
 
 #include <algorithm>
 

@@ -1,26 +1,8 @@
-#include "platform/x11/message_queue.h"
-
-#include <sys/eventfd.h>
-#include <unistd.h>
+#include "platform/message_queue.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
 
 namespace quenbrel::platform {
-
-std::unique_ptr<MessageQueue> MessageQueue::Create(std::string* error) {
-  int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (fd < 0) {
-    if (error != nullptr)
-      *error = std::string("cannot create the message queue's eventfd: ") + std::strerror(errno);
-    return nullptr;
-  }
-  return std::unique_ptr<MessageQueue>(new MessageQueue(fd));
-}
-
-MessageQueue::~MessageQueue() { close(wakeFd_); }
 
 void MessageQueue::Push(const Message& message, MessageOrigin origin) {
   {
@@ -35,7 +17,7 @@ void MessageQueue::Push(const Message& message, MessageOrigin origin) {
       queue_.push_back({message, origin});
     }
   }
-  Wake();
+  if (wake_) wake_();
 }
 
 std::optional<QueuedMessage> MessageQueue::Pop() {
@@ -64,17 +46,6 @@ void MessageQueue::RemoveTimerTicks(HWND window) {
   std::erase_if(queue_, [&](const QueuedMessage& queued) {
     return queued.origin == MessageOrigin::kTimer && queued.message.window == window;
   });
-}
-
-void MessageQueue::Wake() {
-  const std::uint64_t one = 1;
-  // The counter cannot overflow in practice; a full counter still leaves the fd readable.
-  [[maybe_unused]] ssize_t written = write(wakeFd_, &one, sizeof one);
-}
-
-void MessageQueue::ClearWake() {
-  std::uint64_t count = 0;
-  [[maybe_unused]] ssize_t got = read(wakeFd_, &count, sizeof count);  // EAGAIN when already clear
 }
 
 }  // namespace quenbrel::platform

@@ -1,6 +1,10 @@
 // The timers of a message loop: when each one is due and whether its tick is still waiting in the
-// queue. It keeps no clock of its own; the caller passes the time in, so that the schedule can be
-// checked without waiting.
+// queue. These are the timer rules of every backend without a system queue (x11, the simulated
+// desktop, the null backend; see platform/event_core.h), as Windows keeps them: at least
+// kMinimumIntervalMs; the first tick one interval after a set or a reset; at most one tick
+// pending; ticks missed while one was pending are dropped, and the next keep the cadence. It keeps
+// no clock of its own; the caller passes the time in (the simulated desktop its virtual clock),
+// so that the schedule can be checked without waiting.
 #pragma once
 
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "platform/x11/timer_schedule.h"
+#include "platform/timer_schedule.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/x11/window_place_tracker.h"
+#include "platform/window_place_tracker.h"
 
 #include <algorithm>
 #include <cstdint>

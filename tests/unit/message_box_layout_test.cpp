@@ -1,4 +1,4 @@
-#include "platform/x11/x11_message_box_layout.h"
+#include "platform/message_box_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@ namespace {
 // A fixed-width font of 6 pixels a character.
 int SixEach(std::string_view text) { return static_cast<int>(text.size()) * 6; }
 
-TEST(X11MessageBoxLayoutTest, TextBreaksAtLineFeedsThenBetweenWordsThenInsideOverlongWords) {
+TEST(MessageBoxLayoutTest, TextBreaksAtLineFeedsThenBetweenWordsThenInsideOverlongWords) {
   struct Case {
     const char* text;
     int maxChars;
@@ -27,7 +27,7 @@ TEST(X11MessageBoxLayoutTest, TextBreaksAtLineFeedsThenBetweenWordsThenInsideOve
   }
 }
 
-TEST(X11MessageBoxLayoutTest, PartsDoNotOverlapAndTheButtonIsCentredAtTheBottom) {
+TEST(MessageBoxLayoutTest, PartsDoNotOverlapAndTheButtonIsCentredAtTheBottom) {
   const Size blocks[] = {{0, 13}, {20, 13}, {480, 13}, {300, 130}};
   for (bool withIcon : {false, true}) {
     for (const Size& block : blocks) {

@@ -1,14 +1,14 @@
 // The GUI thread's message queue: messages posted by any thread, timer ticks and the window
-// system's translated input, taken out in the order they arrived. A post wakes the GUI thread's
-// poll through an eventfd, so waiting for a message never spins.
+// system's translated input, taken out in the order they arrived. Every push calls the wake-up
+// that the backend gave, on the pushing thread, so that a GUI thread waiting for the window
+// system (a poll, a condition variable) sees it without spinning.
 #pragma once
 
 #include <cstddef>
 #include <deque>
-#include <memory>
+#include <functional>
 #include <mutex>
 #include <optional>
-#include <string>
 
 #include "platform/windowing.h"
 
@@ -27,9 +27,8 @@ struct QueuedMessage {
 
 class MessageQueue {
  public:
-  // nullptr, with the reason in *error, when the wake-up descriptor cannot be made.
-  static std::unique_ptr<MessageQueue> Create(std::string* error);
-  ~MessageQueue();
+  // wake may be empty (a queue that only its own thread fills).
+  explicit MessageQueue(std::function<void()> wake = {}) : wake_(std::move(wake)) {}
   MessageQueue(const MessageQueue&) = delete;
   MessageQueue& operator=(const MessageQueue&) = delete;
 
@@ -43,17 +42,8 @@ class MessageQueue {
   void RemoveTimerTick(HWND window, UINT_PTR id);
   void RemoveTimerTicks(HWND window);
 
-  // Readable whenever something was pushed since the last ClearWake. Signal handlers may write
-  // an 8-byte count to it as well.
-  int WakeFd() const { return wakeFd_; }
-  // The GUI thread, after its poll has returned and before it looks at the queue again.
-  void ClearWake();
-
  private:
-  explicit MessageQueue(int wakeFd) : wakeFd_(wakeFd) {}
-  void Wake();
-
-  const int wakeFd_;
+  const std::function<void()> wake_;
   mutable std::mutex mutex_;
   std::deque<QueuedMessage> queue_;
 };
