@@ -488,7 +488,7 @@ int X11Windowing::OpenMessageBox(std::string_view text, std::string_view caption
   const int id = nextBox_++;
   // A grab would keep the box's button from the pointer; opening a dialog ends it, as on Windows,
   // and the hold with it, since the box keeps the release from the program.
-  if (capture_ != nullptr) queue_->Push({capture_, WM_CAPTURECHANGED, 0, 0}, MessageOrigin::kInput);
+  if (capture_ != nullptr) events_.Post({capture_, WM_CAPTURECHANGED, 0, 0}, MessageOrigin::kInput);
   ReleaseCapture();
   Size screen = ScreenSize();
   std::unique_ptr<X11MessageBox> box;
@@ -642,7 +642,7 @@ void X11Windowing::HandleXEvent(XEvent& event) {
     case LeaveNotify:
       if (capture_ == handle && EndsPointerGrab(event, captureSerial_)) {
         capture_ = nullptr;
-        queue_->Push({handle, WM_CAPTURECHANGED, 0, 0}, MessageOrigin::kInput);
+        events_.Post({handle, WM_CAPTURECHANGED, 0, 0}, MessageOrigin::kInput);
       }
       break;
     case ConfigureNotify:

@@ -14,7 +14,7 @@ namespace {
 TEST(ApplicationWindow, HasTheApplicationsTitle) {
   platform::SimDesktop desktop;
   platform::ScopedBackends backends{{&desktop, nullptr}};
-  TApplication application(desktop);
+  TApplication application;
   application.SetTitle("quenbrel");
   ASSERT_NE(desktop.Info(application.Handle()), nullptr);
   EXPECT_EQ(desktop.Info(application.Handle())->title, "quenbrel");
@@ -23,7 +23,7 @@ TEST(ApplicationWindow, HasTheApplicationsTitle) {
 TEST(ApplicationWindow, ACloseRequestToItEndsTheProgramWithTheExitWork) {
   platform::SimDesktop desktop;
   platform::ScopedBackends backends{{&desktop, nullptr}};
-  TApplication application(desktop);
+  TApplication application;
   TForm* form = nullptr;
   application.CreateForm(form);
   int destroyEvents = 0;

@@ -234,7 +234,13 @@ int main(int argc, char** argv) {
     std::fputs(quenbrel::tools::kWaveUsage, stdout);
     return 0;
   }
-  // A closed terminal (SIGHUP) ends a run as Ctrl-C does: a recording is completed.
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, quenbrel::tools::OnInterrupt);
+  // A closed terminal (SIGHUP, where the system has one) ends a run as Ctrl-C does: a recording
+  // is completed.
+#ifdef SIGHUP
+  const int endSignals[] = {SIGINT, SIGTERM, SIGHUP};
+#else
+  const int endSignals[] = {SIGINT, SIGTERM};
+#endif
+  for (int signal : endSignals) std::signal(signal, quenbrel::tools::OnInterrupt);
   return quenbrel::tools::Run(*command);
 }
