@@ -7,7 +7,7 @@
 #include "app/slider_preview.h"
 #include "app/wheel_step.h"
 #include "audio/audio.h"
-#include "framework/app_path.h"
+#include "app/settings_folder.h"
 #include "framework/application.h"
 #include "framework/dialogs.h"
 #include "framework/exception.h"

@@ -15,7 +15,7 @@
 #endif
 
 #include "framework/exception.h"
-#include "framework/file_replace.h"
+#include "platform/files.h"
 
 namespace quenbrel {
 namespace {

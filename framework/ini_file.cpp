@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "framework/exception.h"
-#include "framework/file_replace.h"
+#include "platform/files.h"
 #include "framework/limits.h"
 
 namespace quenbrel {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/program.h"
-#include "framework/app_path.h"
+#include "app/settings_folder.h"
 #include "platform/backends.h"
 #include "platform/multimedia_backend.h"
 #include "platform/win32/win32_multimedia.h"

@@ -19,7 +19,7 @@
 #include "app/slider_preview.h"
 #include "framework/application.h"
 #include "framework/face.h"
-#include "framework/file_replace.h"
+#include "platform/files.h"
 #include "framework/image.h"
 #include "tools/sim/sim_session.h"
 

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "framework/control.h"
-#include "framework/file_replace.h"
+#include "platform/files.h"
 #include "framework/image.h"
 
 namespace quenbrel::testing {

@@ -17,7 +17,7 @@
 
 #include "app/slider_drawing.h"
 #include "app/slider_preview.h"
-#include "framework/app_path.h"
+#include "app/settings_folder.h"
 #include "framework/binary_output.h"
 #include "framework/bmp_encoder.h"
 #include "framework/error_report.h"

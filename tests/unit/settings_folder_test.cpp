@@ -1,4 +1,4 @@
-#include "framework/app_path.h"
+#include "app/settings_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -27,7 +27,7 @@ TEST(FolderOfPath, KeepsTheTrailingSeparator) {
       {"C:quenbrel.exe", "C:"},
 #endif
   };
-  for (const Case& c : cases) EXPECT_EQ(FolderOfPath(c.path), c.folder) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(files::FolderOfPath(c.path), c.folder) << c.path;
 }
 
 TEST(ExecutableFolder, IsTheFolderOfTheRunningProgram) {
@@ -60,16 +60,18 @@ TEST(UserConfigFolder, FollowsTheBaseDirectoryRules) {
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const auto& environment = cases[i].environment;
-    const std::string folder = UserConfigFolder([&](const char* name) -> const char* {
-      auto found = environment.find(name);
-      return found == environment.end() ? nullptr : found->second.c_str();
-    });
+    const std::string folder =
+        UserConfigFolder([&](const char* name) -> std::optional<std::string> {
+          auto found = environment.find(name);
+          if (found == environment.end()) return std::nullopt;
+          return found->second;
+        });
     EXPECT_EQ(folder, cases[i].folder) << "case " << i;
   }
 }
 
 TEST(UserConfigFolder, WithoutHomeInTheEnvironmentTakesTheAccountsHome) {
-  const std::string folder = UserConfigFolder([](const char*) { return nullptr; });
+  const std::string folder = UserConfigFolder([](const char*) { return std::optional<std::string>(); });
   ASSERT_FALSE(folder.empty());
   EXPECT_EQ(folder.front(), '/');
   EXPECT_TRUE(folder.ends_with("/.config/quenbrel/")) << folder;

@@ -1,4 +1,4 @@
-#include "framework/file_replace.h"
+#include "platform/files.h"
 
 #include <gtest/gtest.h>
 
