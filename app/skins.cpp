@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "framework/exception.h"
 #include "framework/quarter_turn.h"
 #include "resources/builtin_skins.h"
 
@@ -17,19 +18,25 @@ bool FileExists(const std::string& path) {
   return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
-void LoadSkin(TBitmap& bitmap, const std::string& path, int resource) {
+void LoadSkinOrBuiltIn(TBitmap& bitmap, const std::string& path, int resource,
+                       const DamageReport& report) {
   if (FileExists(path)) {
-    bitmap.LoadFromFile(path);
-  } else {
-    bitmap.LoadFromBytes(BuiltinSkinBmp(resource));
+    try {
+      bitmap.LoadFromFile(path);
+      return;
+    } catch (const Exception& damaged) {
+      if (!report) throw;
+      report(damaged);
+    }
   }
+  bitmap.LoadFromBytes(BuiltinSkinBmp(resource));
 }
 
 }  // namespace
 
-void LoadSkins(SkinBitmaps& skins, const std::string& folder) {
-  LoadSkin(skins.BackBitmap, folder + kBackSkinFileName, kTrackSkinResource);
-  LoadSkin(skins.SliderBitmap, folder + kSliderSkinFileName, kKnobSkinResource);
+void LoadSkins(SkinBitmaps& skins, const std::string& folder, const DamageReport& report) {
+  LoadSkinOrBuiltIn(skins.BackBitmap, folder + kBackSkinFileName, kTrackSkinResource, report);
+  LoadSkinOrBuiltIn(skins.SliderBitmap, folder + kSliderSkinFileName, kKnobSkinResource, report);
 }
 
 void RotateQuarterTurn(TBitmap& bitmap) { TurnQuarterAnticlockwise(bitmap); }
