@@ -192,7 +192,7 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content, std::uin
   const auto fail = [&](ReadResult result, std::string text) {
     content.clear();
     if (reason != nullptr) *reason = std::move(text);
-    return result == ReadResult::kMissing ? result : ReadResult::kFailed;
+    return result;
   };
   if (fd < 0) return fail(failure, why);
   char buffer[4096];

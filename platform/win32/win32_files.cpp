@@ -181,7 +181,7 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content, std::uin
   const auto fail = [&](ReadResult result, std::string text) {
     content.clear();
     if (reason != nullptr) *reason = std::move(text);
-    return result == ReadResult::kMissing ? result : ReadResult::kFailed;
+    return result;
   };
   if (file == INVALID_HANDLE_VALUE) return fail(failure, why);
   char buffer[4096];

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,33 @@ TEST(TFileStream, AFileThatCannotBeOpenedSaysWhy) {
             nullptr);
   EXPECT_NE(error.find("none/x.wav"), std::string::npos);
   EXPECT_EQ(TFileStream::Open(folder.File("missing"), TFileStream::Mode::kRead, &error), nullptr);
+}
+
+// A recording grows past 2 and 4 GiB, and a long WAV file is read there: no position is cut to
+// 32 bits on any platform. The file is sparse, so the test writes only a few bytes.
+TEST(TFileStream, ReachesPositionsBeyondThirtyTwoBits) {
+  TempFolder folder;
+  const std::string path = folder.File("long.wav");
+  std::string error;
+  for (const std::int64_t position : {(std::int64_t{1} << 31) + 12, (std::int64_t{1} << 32) + 12}) {
+    SCOPED_TRACE(position);
+    {
+      auto file = TFileStream::Open(path, TFileStream::Mode::kCreate, &error);
+      ASSERT_NE(file, nullptr) << error;
+      ASSERT_TRUE(file->Seek(position));
+      ASSERT_EQ(file->Write("tail", 4), 4) << file->ErrorText();
+      EXPECT_EQ(file->Write("!", 1), 1) << file->ErrorText();  // on from there
+      EXPECT_EQ(file->Size(), position + 5);
+      EXPECT_TRUE(file->Flush());
+    }
+    auto file = TFileStream::Open(path, TFileStream::Mode::kRead, &error);
+    ASSERT_NE(file, nullptr) << error;
+    EXPECT_EQ(file->Size(), position + 5);
+    char got[5] = {};
+    ASSERT_TRUE(file->Seek(position));
+    EXPECT_EQ(file->Read(got, 5), 5) << file->ErrorText();
+    EXPECT_EQ(std::string(got, 5), "tail!");
+  }
 }
 
 TEST(TMemoryStream, GrowsByWritingAndReadsUpToItsEnd) {
