@@ -35,6 +35,13 @@ void LoadSettings(const std::string& folder, Settings& settings, SkinBitmaps& sk
   window.SetTop(settings.yf);
 }
 
+std::optional<std::string> SettingsFileLeftAsItIs(const std::string& folder) {
+  const TIniFile ini(SettingsFilePath(folder));
+  const std::optional<std::string> reason = ini.LeftAsItIs();
+  if (!reason) return std::nullopt;
+  return ini.FileName() + " " + *reason + ": its settings are not read and it is left as it is";
+}
+
 Point OffsetsForWindowPlace(std::int32_t alignf, Rect window, Size screen) {
   const AnchoredBounds place =
       ComputeAnchoredBounds(window.left, window.top, window.width, window.height, screen, alignf);

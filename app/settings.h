@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,11 @@ SliderMetrics MetricsOf(const Settings& settings, const SkinBitmaps& skins);
 // Without a report the bitmap's error propagates and nothing after it is done.
 void LoadSettings(const std::string& folder, Settings& settings, SkinBitmaps& skins,
                   TControl& window, const DamageReport& report = nullptr);
+
+// When the settings file in folder is one that no save replaces (larger than the settings limit,
+// or not a regular file): the notice that says so ("<path> is larger than 1048576 bytes: its
+// settings are not read and it is left as it is").
+std::optional<std::string> SettingsFileLeftAsItIs(const std::string& folder);
 
 // The offsets a window placed at window stands for: its left and top converted by
 // ComputeAnchoredBounds at its size (screen size, alignf). An axis that alignf centres or makes

@@ -1,12 +1,21 @@
 #include "framework/dialogs.h"
 
+#include <string>
+
 #include "framework/application.h"
+#include "platform/diagnostics.h"
 
 namespace quenbrel {
 
 void ShowMessage(std::string_view text) {
   RunMessageBox(text, Application != nullptr ? Application->Title() : "",
                 platform::MessageBoxIcon::kNone);
+}
+
+void ShowNotice(std::string_view text) {
+  const std::string title = Application != nullptr ? Application->Title() : "";
+  diagnostics::WriteLine(title + ": " + std::string(text));
+  if (!diagnostics::SeenByUser()) ShowMessage(text);
 }
 
 void RunMessageBox(std::string_view text, std::string_view caption, platform::MessageBoxIcon icon) {
