@@ -8,9 +8,18 @@ namespace quenbrel {
 
 std::unique_ptr<TFileStream> TFileStream::Open(const std::string& path, Mode mode,
                                                std::string* error) {
-  std::unique_ptr<files::File> file =
-      mode == Mode::kRead ? files::OpenForReading(path, *error)
-                          : files::CreateForWriting(path, files::Creation::kReplace, *error);
+  std::unique_ptr<files::File> file;
+  switch (mode) {
+    case Mode::kRead:
+      file = files::OpenForReading(path, *error);
+      break;
+    case Mode::kCreate:
+      file = files::CreateForWriting(path, files::Creation::kReplace, *error);
+      break;
+    case Mode::kCreateNew:
+      file = files::CreateForWriting(path, files::Creation::kNewNotALink, *error);
+      break;
+  }
   if (!file) return nullptr;
   std::int64_t size = 0;
   if (mode == Mode::kRead) {

@@ -44,10 +44,11 @@ class TStream {
 // the system; Flush puts them on the disk.
 class TFileStream : public TStream {
  public:
-  enum class Mode { kRead, kCreate };
+  enum class Mode { kRead, kCreate, kCreateNew };
   // nullptr, with the reason in *error, when the file cannot be opened (kRead takes only a
   // regular file and never waits for a writer; kCreate makes a new empty file, replacing one
-  // that exists).
+  // that exists; kCreateNew makes one only where nothing has the name, a symbolic link
+  // included, which it never follows).
   static std::unique_ptr<TFileStream> Open(const std::string& path, Mode mode, std::string* error);
 
   std::int64_t Read(void* buffer, std::int64_t count) override;

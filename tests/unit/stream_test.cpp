@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,28 @@ TEST(TFileStream, AFileThatCannotBeOpenedSaysWhy) {
             nullptr);
   EXPECT_NE(error.find("none/x.wav"), std::string::npos);
   EXPECT_EQ(TFileStream::Open(folder.File("missing"), TFileStream::Mode::kRead, &error), nullptr);
+}
+
+// A new file only where nothing has the name: an existing file and a symbolic link (whose
+// target would otherwise be made) are refused and left as they are.
+TEST(TFileStream, CreatingANewFileRefusesATakenName) {
+  TempFolder folder;
+  std::string error;
+  const std::string taken = folder.File("keep.wav");
+  {
+    auto file = TFileStream::Open(taken, TFileStream::Mode::kCreateNew, &error);
+    ASSERT_NE(file, nullptr) << error;
+    EXPECT_EQ(file->Write("data", 4), 4);
+  }
+  EXPECT_EQ(TFileStream::Open(taken, TFileStream::Mode::kCreateNew, &error), nullptr);
+  EXPECT_NE(error.find(taken), std::string::npos) << error;
+  EXPECT_EQ(ReadFile(taken), (Bytes{'d', 'a', 't', 'a'}));
+#ifndef _WIN32
+  const std::string link = folder.File("link.wav");
+  std::filesystem::create_symlink(folder.File("target.wav"), link);
+  EXPECT_EQ(TFileStream::Open(link, TFileStream::Mode::kCreateNew, &error), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(folder.File("target.wav")));
+#endif
 }
 
 // A recording grows past 2 and 4 GiB, and a long WAV file is read there: no position is cut to
