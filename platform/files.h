@@ -68,8 +68,9 @@ std::unique_ptr<File> CreateForWriting(const std::string& path, Creation creatio
 // Replaces the file at path by content so that the file holds either its old or its new content
 // at every moment, whatever fails: the content goes to a new file in the same folder, which is
 // flushed to the disk and then put in the original's place (POSIX: renamed over it, taking its
-// permission bits; Windows: ReplaceFileW, which keeps its attributes, or MoveFileExW with
-// write-through for a new file). A new file gets the platform's usual permissions. On failure the temporary file is removed and false returned.
+// permission bits; Windows: ReplaceFileW, which keeps its attributes, retried for about a second
+// while another program holds the file, then MoveFileExW with write-through). A new file gets the
+// platform's usual permissions. On failure the temporary file is removed and false returned.
 bool ReplaceFileAtomically(const std::string& path, std::string_view content);
 
 // The file a write to path must change: path itself, or the file at the end of its chain of

@@ -1,7 +1,7 @@
 // quenbrel for Windows: the skinned volume slider on Win32 and the system's mixer (winmm). Start
 // reading at RunPlugin (app/program.cpp); the backends installed here are the only part that
 // knows which desktop it runs on. It takes no command line; its settings are in quenbrel.ini
-// beside the executable.
+// beside the executable, or in %APPDATA%\quenbrel\ where no file can be made beside it.
 #include <exception>
 #include <memory>
 
@@ -20,7 +20,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       quenbrel::platform::CreateWin32Multimedia();
   quenbrel::platform::ScopedBackends backends{{windowing.get(), multimedia.get()}};
   try {
-    return quenbrel::RunPlugin(*windowing, [] { return quenbrel::ExecutableFolder(); });
+    return quenbrel::RunPlugin(*windowing, [] { return quenbrel::SettingsFolder(); });
   } catch (const std::exception& failure) {
     // Nothing else can report it: a GUI program has no console.
     MessageBoxA(nullptr, failure.what(), "quenbrel", MB_OK | MB_ICONERROR);

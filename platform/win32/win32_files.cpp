@@ -61,6 +61,48 @@ bool IsMissing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// The errors of a file that another program holds for a moment (a virus scanner, an indexer, a
+// sync client): a sharing violation, and for a replace also access denied and a replaced file
+// that cannot be removed.
+bool SharingViolation(DWORD error) { return error == ERROR_SHARING_VIOLATION; }
+bool HeldForReplace(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+         error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
+constexpr ULONGLONG kHeldFileRetryMs = 1000;
+constexpr DWORD kHeldFilePauseMs = 50;
+
+// Calls attempt until it succeeds, for about a second while it fails with an error that held
+// says is a file held for a moment; false (GetLastError() telling why) when it never succeeded.
+template <typename Attempt>
+bool RetryWhileHeld(bool (*held)(DWORD), Attempt attempt) {
+  const ULONGLONG until = GetTickCount64() + kHeldFileRetryMs;
+  for (;;) {
+    if (attempt()) return true;
+    const DWORD error = GetLastError();
+    if (!held(error) || GetTickCount64() >= until) {
+      SetLastError(error);
+      return false;
+    }
+    Sleep(kHeldFilePauseMs);
+  }
+}
+
+// Puts temporary in the place of the existing file at path: ReplaceFileW keeps the original's
+// attributes; while another program holds the file the replace is tried again for about a
+// second, and then the temporary is moved over it with write-through.
+bool PutInPlaceOfExisting(const std::wstring& path, const std::wstring& temporary) {
+  if (RetryWhileHeld(HeldForReplace, [&] {
+        return ReplaceFileW(path.c_str(), temporary.c_str(), nullptr, REPLACEFILE_WRITE_THROUGH,
+                            nullptr, nullptr) != 0;
+      }))
+    return true;
+  if (!HeldForReplace(GetLastError())) return false;
+  return MoveFileExW(temporary.c_str(), path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
 // Opens path for reading and keeps it only when it is a regular file on a disk; nothing waits
 // for a writer (CreateFileW does not block on a pipe) and a folder is named as one.
 HANDLE OpenRegularForReading(const std::string& path, std::string& reason, ReadResult& failure) {
@@ -71,9 +113,14 @@ HANDLE OpenRegularForReading(const std::string& path, std::string& reason, ReadR
     reason = "is a folder, not a regular file";
     return INVALID_HANDLE_VALUE;
   }
-  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = INVALID_HANDLE_VALUE;
+  // A file held for a moment by another program is waited for, as its replace is.
+  RetryWhileHeld(SharingViolation, [&] {
+    file = CreateFileW(wide.c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file != INVALID_HANDLE_VALUE;
+  });
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     failure = IsMissing(error) ? ReadResult::kMissing : ReadResult::kFailed;
@@ -262,8 +309,10 @@ void RemoveStaleTemporaries(const std::string& path) {
 bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
   const std::wstring widePath = Widen(path);
   const DWORD attributes = GetFileAttributesW(widePath.c_str());
-  // A folder is never replaced (Wine's ReplaceFileW would report success).
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+  // A folder is never replaced (Wine's ReplaceFileW would report success), nor a read-only file,
+  // which the move after the retries would not refuse everywhere.
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
     return false;
   std::wstring temporary;
   HANDLE file = INVALID_HANDLE_VALUE;
@@ -285,10 +334,8 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
   ok = ok && FlushFileBuffers(file);
   ok = CloseHandle(file) && ok;
   if (ok) {
-    // ReplaceFileW keeps the original's attributes.
     ok = attributes != INVALID_FILE_ATTRIBUTES
-             ? ReplaceFileW(widePath.c_str(), temporary.c_str(), nullptr,
-                            REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)
+             ? PutInPlaceOfExisting(widePath, temporary)
              : MoveFileExW(temporary.c_str(), widePath.c_str(), MOVEFILE_WRITE_THROUGH);
   }
   if (!ok) DeleteFileW(temporary.c_str());

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include "platform/win_types.h"
+#endif
+
 namespace quenbrel {
 namespace {
 
@@ -88,6 +92,42 @@ TEST(ChooseSettingsFolder, TheExecutablesFolderWhenWritableElseTheConfigFolder) 
 TEST(SettingsFolder, IsBesideTheTestsWritableExecutable) {
   EXPECT_EQ(SettingsFolder(), ExecutableFolder());
 }
+
+#ifdef _WIN32
+// Where no file can be made beside the program (C:\Program Files), the settings go to the
+// user's roaming application data, as on Linux to the configuration folder.
+TEST(UserConfigFolder, IsQuenbrelInTheRoamingApplicationData) {
+  const auto lookup = [](std::optional<std::string> appData) {
+    return [appData](const char* name) {
+      return std::string(name) == "APPDATA" ? appData : std::nullopt;
+    };
+  };
+  EXPECT_EQ(UserConfigFolder(lookup("C:\\Users\\u\\AppData\\Roaming")),
+            "C:\\Users\\u\\AppData\\Roaming\\quenbrel\\");
+  EXPECT_EQ(UserConfigFolder(lookup("C:\\Users\\u\\AppData\\Roaming\\")),
+            "C:\\Users\\u\\AppData\\Roaming\\quenbrel\\");
+  EXPECT_EQ(UserConfigFolder(lookup(std::nullopt)), "");
+}
+
+// The folder is made at the first save, also below a folder whose name is no ANSI text.
+TEST(PrepareSettingsFolder, MakesTheApplicationDataFolderAtTheFirstSave) {
+  const std::string root = files::MakeTemporaryFolder("quenbrel-appdata");
+  ASSERT_FALSE(root.empty());
+  const std::string appData = root + "\\Roaming-\xCE\xA9";  // "Roaming-Ω" in UTF-8
+  const std::optional<std::string> old = files::EnvironmentValue("APPDATA");
+  const std::wstring wide = std::filesystem::u8path(appData).wstring();
+  SetEnvironmentVariableW(L"APPDATA", wide.c_str());
+  const std::string folder = appData + "\\quenbrel\\";
+  EXPECT_EQ(UserConfigFolder([](const char* name) { return files::EnvironmentValue(name); }),
+            folder);
+  PrepareSettingsFolder(folder);
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::u8path(folder)));
+  SetEnvironmentVariableW(L"APPDATA", old ? std::filesystem::u8path(*old).wstring().c_str()
+                                          : nullptr);
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::u8path(root), ignored);
+}
+#endif
 
 // XDG_CONFIG_HOME pointed at a fresh folder for one test, and put back afterwards.
 class ScopedConfigHome {
