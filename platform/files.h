@@ -93,7 +93,7 @@ bool CanCreateTemporaryFor(const std::string& path);
 
 // Opens path for binary writing only when no file of that name exists yet (O_EXCL, CREATE_NEW);
 // nullptr otherwise, with errno EEXIST when the name was taken. kNewNotALink refuses a symbolic
-// link at the name as well (O_NOFOLLOW; CREATE_NEW never follows one).
+// link at the name as well (O_NOFOLLOW; CREATE_NEW never follows one); kReplace is taken as kNew.
 std::FILE* CreateNewFile(const std::string& path, Creation creation = Creation::kNew);
 
 // Makes path and its missing parents, each one private to the user where the system has such
