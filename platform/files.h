@@ -70,8 +70,10 @@ std::unique_ptr<File> CreateForWriting(const std::string& path, Creation creatio
 // flushed to the disk and then put in the original's place (POSIX: renamed over it, taking its
 // permission bits; Windows: ReplaceFileW, which keeps its attributes, retried for about a second
 // while another program holds the file, then MoveFileExW with write-through). A new file gets the
-// platform's usual permissions. On failure the temporary file is removed and false returned.
-bool ReplaceFileAtomically(const std::string& path, std::string_view content);
+// platform's usual permissions. On failure the temporary file is removed and false returned,
+// with the system's reason in *reason when given.
+bool ReplaceFileAtomically(const std::string& path, std::string_view content,
+                           std::string* reason = nullptr);
 
 // The file a write to path must change: path itself, or the file at the end of its chain of
 // symbolic links (POSIX), so that a linked file is written through to its target. Empty when the

@@ -239,29 +239,40 @@ std::unique_ptr<File> CreateForWriting(const std::string& path, Creation creatio
   return std::make_unique<PosixFile>(fd, path);
 }
 
-bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
+bool ReplaceFileAtomically(const std::string& path, std::string_view content,
+                           std::string* reason) {
+  const auto fail = [&](int error) {
+    if (reason != nullptr) *reason = SystemText(error);
+    return false;
+  };
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temporary = path + ".tmp" + UniqueSuffix();
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
+    if (fd < 0 && errno != EEXIST) return fail(errno);
   }
-  if (fd < 0) return false;
+  if (fd < 0) return fail(EEXIST);
 
+  // The first step that fails gives the reason; the temporary goes in any case.
+  int error = 0;
+  const auto step = [&](bool done) {
+    if (!done && error == 0) error = errno != 0 ? errno : EIO;
+    return done;
+  };
   struct stat original {};
-  bool ok = true;
+  errno = 0;
   if (::stat(path.c_str(), &original) == 0) {
-    ok = ::fchmod(fd, original.st_mode & 07777) == 0;
+    step(::fchmod(fd, original.st_mode & 07777) == 0);
   } else if (errno != ENOENT) {
-    ok = false;
+    step(false);
   }
-  ok = ok && WriteAll(fd, content) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
+  if (error == 0) step(WriteAll(fd, content)) && step(::fsync(fd) == 0);
+  step(::close(fd) == 0);
+  if (error == 0) step(::rename(temporary.c_str(), path.c_str()) == 0);
+  if (error != 0) {
     ::unlink(temporary.c_str());
-    return false;
+    return fail(error);
   }
   // Make the rename itself durable; the new content is in place either way.
   const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

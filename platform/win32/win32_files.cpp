@@ -306,23 +306,30 @@ void RemoveStaleTemporaries(const std::string& path) {
   for (const std::string& file : stale) DeleteFileW(Widen(file).c_str());
 }
 
-bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
+bool ReplaceFileAtomically(const std::string& path, std::string_view content,
+                           std::string* reason) {
+  const auto fail = [&](std::string text) {
+    if (reason != nullptr) *reason = std::move(text);
+    return false;
+  };
   const std::wstring widePath = Widen(path);
   const DWORD attributes = GetFileAttributesW(widePath.c_str());
   // A folder is never replaced (Wine's ReplaceFileW would report success), nor a read-only file,
   // which the move after the retries would not refuse everywhere.
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
-    return false;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return fail("it is a folder");
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    return fail("it is read-only");
   std::wstring temporary;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
     temporary = Widen(path + ".tmp" + UniqueSuffix());
     file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+      return fail(SystemText(GetLastError()));
   }
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) return fail(SystemText(ERROR_FILE_EXISTS));
 
   bool ok = true;
   while (ok && !content.empty()) {
@@ -332,14 +339,17 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
     if (ok) content.remove_prefix(written);
   }
   ok = ok && FlushFileBuffers(file);
+  DWORD error = ok ? ERROR_SUCCESS : GetLastError();
   ok = CloseHandle(file) && ok;
   if (ok) {
     ok = attributes != INVALID_FILE_ATTRIBUTES
              ? PutInPlaceOfExisting(widePath, temporary)
              : MoveFileExW(temporary.c_str(), widePath.c_str(), MOVEFILE_WRITE_THROUGH);
   }
-  if (!ok) DeleteFileW(temporary.c_str());
-  return ok;
+  if (ok) return true;
+  if (error == ERROR_SUCCESS) error = GetLastError();
+  DeleteFileW(temporary.c_str());
+  return fail(SystemText(error));
 }
 
 bool CanCreateTemporaryFor(const std::string& path) {
