@@ -11,7 +11,7 @@
 #include "app/command_line.h"
 #include "app/process_exit.h"
 #include "app/program.h"
-#include "framework/app_path.h"
+#include "app/settings_folder.h"
 #include "platform/backends.h"
 #include "platform/pulse/pulse_multimedia.h"
 #include "platform/x11/x11_windowing.h"

@@ -6,7 +6,7 @@
 #include "app/slider_geometry.h"
 #include "app/wheel_step.h"
 #include "audio/audio.h"
-#include "framework/app_path.h"
+#include "app/settings_folder.h"
 #include "framework/application.h"
 #include "framework/dialogs.h"
 #include "framework/exception.h"
@@ -113,6 +113,11 @@ void TForm1::FormCreate(TComponent&) {
   });
   offsets_ = {settings_.xf, settings_.yf};
   settingsRead_ = true;
+  // Said once, now: the save at the end is then not tried, so nothing claims it failed.
+  if (const std::optional<std::string> notice = SettingsFileLeftAsItIs(folder_)) {
+    settingsFileKept_ = true;
+    ShowNotice(*notice);
+  }
 }
 
 void TForm1::FormShow(TComponent&) {
@@ -140,7 +145,7 @@ void TForm1::FormDestroy(TComponent&) {
   // No tick may run from here on: the save's error report waits on the message loop, and the
   // components are destroyed after this.
   tmr1->SetEnabled(false);
-  if (!settingsRead_) return;
+  if (!settingsRead_ || settingsFileKept_) return;
   PrepareSettingsFolder(folder_);
   SaveSettings(folder_, offsets_);
 }

@@ -93,6 +93,8 @@ class TForm1 : public TForm {
   Settings settings_;
   // Whether FormCreate got as far as reading the settings: only then is there a place to save.
   bool settingsRead_ = false;
+  // Whether the settings file is one that no save replaces (too large, not a regular file).
+  bool settingsFileKept_ = false;
   Point offsets_;
   SkinBitmaps skins_;
   bool dragging_ = false;

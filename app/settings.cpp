@@ -1,11 +1,6 @@
 #include "app/settings.h"
 
-#include <filesystem>
-#include <system_error>
-
-#include "framework/exception.h"
 #include "framework/ini_file.h"
-#include "resources/builtin_skins.h"
 
 namespace quenbrel {
 
@@ -24,36 +19,10 @@ SliderMetrics MetricsOf(const Settings& settings, const SkinBitmaps& skins) {
   return metrics;
 }
 
-namespace {
-
-// A file, not a folder, of that name exists.
-bool FileExists(const std::string& path) {
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
-}
-
-void LoadSkinOrBuiltIn(TBitmap& bitmap, const std::string& path, int resource,
-                       const DamageReport& report) {
-  if (FileExists(path)) {
-    try {
-      bitmap.LoadFromFile(path);
-      return;
-    } catch (const Exception& damaged) {
-      if (!report) throw;
-      report(damaged);
-    }
-  }
-  bitmap.LoadFromBytes(BuiltinSkinBmp(resource));
-}
-
-}  // namespace
-
 void LoadSettings(const std::string& folder, Settings& settings, SkinBitmaps& skins,
                   TControl& window, const DamageReport& report) {
   const TIniFile ini(SettingsFilePath(folder));
-  LoadSkinOrBuiltIn(skins.BackBitmap, folder + kBackSkinFileName, kTrackSkinResource, report);
-  LoadSkinOrBuiltIn(skins.SliderBitmap, folder + kSliderSkinFileName, kKnobSkinResource, report);
+  LoadSkins(skins, folder, report);
   settings.orientation = ini.ReadInteger(kSettingsSection, "orientation", 0);
   if (settings.orientation != 0) RotateSkins(skins);
   settings.alignf = ini.ReadInteger(kSettingsSection, "alignf", 0);
@@ -64,6 +33,13 @@ void LoadSettings(const std::string& folder, Settings& settings, SkinBitmaps& sk
   settings.sx2 = ini.ReadInteger(kSettingsSection, "sx2", 96);
   window.SetLeft(settings.xf);
   window.SetTop(settings.yf);
+}
+
+std::optional<std::string> SettingsFileLeftAsItIs(const std::string& folder) {
+  const TIniFile ini(SettingsFilePath(folder));
+  const std::optional<std::string> reason = ini.LeftAsItIs();
+  if (!reason) return std::nullopt;
+  return ini.FileName() + " " + *reason + ": its settings are not read and it is left as it is";
 }
 
 void SaveSettings(const std::string& folder, Point offsets) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,17 +41,19 @@ std::string SettingsFilePath(const std::string& folder);
 // What the slider geometry reads: the settings and the skins' sizes as held.
 SliderMetrics MetricsOf(const Settings& settings, const SkinBitmaps& skins);
 
-// Where a damaged skin file is reported (the application's default error report).
-using DamageReport = std::function<void(const std::exception& error)>;
-
 // The load at window creation, in this order: name the settings file in folder; load both skins,
 // each from its file when that exists, otherwise the built-in one; read orientation and, when it
 // is not 0, turn both skins (RotateSkins); read alignf, xf, yf, sy, sx1, sx2; put the window at
-// left xf, then top yf. A skin file that exists but cannot be read (a damaged bitmap) is handed
-// to report, and its built-in image takes its place, so loading goes on and every setting is
-// read. Without a report the bitmap's error propagates and nothing after it is done.
+// left xf, then top yf. The skins are loaded by LoadSkins with report: a damaged skin file is
+// reported and replaced by its built-in image, so loading goes on and every setting is read.
+// Without a report the bitmap's error propagates and nothing after it is done.
 void LoadSettings(const std::string& folder, Settings& settings, SkinBitmaps& skins,
                   TControl& window, const DamageReport& report = nullptr);
+
+// When the settings file in folder is one that no save replaces (larger than the settings limit,
+// or not a regular file): the notice that says so ("<path> is larger than 1048576 bytes: its
+// settings are not read and it is left as it is").
+std::optional<std::string> SettingsFileLeftAsItIs(const std::string& folder);
 
 // Stores the offsets as "xf" and "yf" of section "plugin" in the settings file in folder, both in
 // one replace of the file: the file has either both new values or both old ones. Every other line

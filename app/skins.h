@@ -4,6 +4,8 @@
 // quarter turn once loaded.
 #pragma once
 
+#include <exception>
+#include <functional>
 #include <string>
 
 #include "framework/bitmap.h"
@@ -18,11 +20,16 @@ struct SkinBitmaps {
   TBitmap SliderBitmap;
 };
 
+// Where a damaged skin file is reported (the application's default error report).
+using DamageReport = std::function<void(const std::exception& error)>;
+
 // Loads BackBitmap, then SliderBitmap, each from its file in folder (which ends in a separator)
 // when the file exists, otherwise from built-in resource 101 or 102. A file that exists but is no
-// readable bitmap throws the bitmap's error ("Bitmap image is not valid"); what was loaded before
-// it stays, what comes after it is not loaded (an empty bitmap stays 0 by 0).
-void LoadSkins(SkinBitmaps& skins, const std::string& folder);
+// readable bitmap is handed to report, and its built-in image takes its place. Without a report
+// it throws the bitmap's error ("Bitmap image is not valid"); what was loaded before it stays,
+// what comes after it is not loaded (an empty bitmap stays 0 by 0).
+void LoadSkins(SkinBitmaps& skins, const std::string& folder,
+               const DamageReport& report = nullptr);
 
 // Turns both images for the vertical slider (RotateQuarterTurn): the empty track half becomes
 // the left half and the filled one the right half, the track's left end its bottom end; the idle

@@ -3,14 +3,13 @@
 #include "framework/bitmap.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <utility>
 
 #include "framework/bmp_decoder.h"
 #include "framework/exception.h"
+#include "framework/limits.h"
+#include "platform/files.h"
 
 namespace quenbrel {
 namespace {
@@ -37,27 +36,23 @@ TPixelFormat FormatForDepth(int bitsPerPixel) {
   }
 }
 
-[[noreturn]] void CannotRead(const std::string& path, int error) {
-  throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(error));
-}
-
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-  struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  errno = 0;
-  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
-  if (!file) CannotRead(path, errno != 0 ? errno : ENOENT);
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t chunk[64 * 1024];
-  for (;;) {
-    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-    bytes.insert(bytes.end(), chunk, chunk + got);
-    if (got < sizeof chunk) break;
+// The whole skin file, refused before it is read beyond the largest skin the limits accept: a
+// FIFO, a device or a folder cannot be opened, a larger file is no skin.
+std::string ReadSkinFile(const std::string& path) {
+  std::string bytes;
+  std::string reason;
+  switch (files::ReadWholeFile(path, bytes, limits::kMaxSkinFileBytes, &reason)) {
+    case files::ReadResult::kRead:
+      return bytes;
+    case files::ReadResult::kTooLarge:
+      throw EInvalidGraphic("Bitmap image is not valid", "it " + reason + ", more than any skin");
+    case files::ReadResult::kNotRegular:
+      throw EFOpenError("Cannot open file \"" + path + "\". It " + reason);
+    case files::ReadResult::kMissing:
+    case files::ReadResult::kFailed:
+      break;
   }
-  // Reading a folder fails here (EISDIR), not at the open.
-  if (std::ferror(file.get())) CannotRead(path, errno != 0 ? errno : EIO);
-  return bytes;
+  throw EFOpenError("Cannot open file \"" + path + "\". " + reason);
 }
 
 std::size_t PixelIndex(int x, int y, int width) {
@@ -101,7 +96,10 @@ void TBitmap::SetSize(int width, int height) {
   height_ = height;
 }
 
-void TBitmap::LoadFromFile(const std::string& path) { LoadFromBytes(ReadWholeFile(path)); }
+void TBitmap::LoadFromFile(const std::string& path) {
+  const std::string bytes = ReadSkinFile(path);
+  LoadFromBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
 
 void TBitmap::LoadFromBytes(std::span<const std::uint8_t> file) {
   const BmpReader reader(file);

@@ -1,21 +1,10 @@
 #include "framework/bmp_encoder.h"
 
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <functional>
 #include <limits>
-#include <memory>
-#include <system_error>
-
-#if defined(__unix__) || defined(__APPLE__)
-#include <unistd.h>
-#endif
 
 #include "framework/exception.h"
-#include "framework/file_replace.h"
+#include "platform/files.h"
 
 namespace quenbrel {
 namespace {
@@ -77,49 +66,11 @@ std::vector<std::uint8_t> Encode(int width, int height,
   throw Exception("Cannot create file \"" + path + "\". " + reason);
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-// A name beside `path` that no other file has, opened exclusively.
-std::unique_ptr<std::FILE, FileCloser> CreateTemporary(const std::string& path,
-                                                       std::string& tempPath) {
-  const auto seed =
-      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  for (std::uint64_t attempt = 0; attempt < 100; ++attempt) {
-    tempPath = path + ".tmp" + std::to_string((seed + attempt) % 1000000007u);
-    errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(files::CreateNewFile(tempPath));
-    if (file) return file;
-    if (errno != EEXIST) CannotCreate(path, std::strerror(errno != 0 ? errno : EIO));
-  }
-  CannotCreate(path, "No free temporary file name");
-}
-
 void SaveBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::string tempPath;
-  std::unique_ptr<std::FILE, FileCloser> file = CreateTemporary(path, tempPath);
-  auto fail = [&](int error) {
-    file.reset();
-    std::error_code ignored;
-    std::filesystem::remove(tempPath, ignored);
-    CannotCreate(path, std::strerror(error != 0 ? error : EIO));
-  };
-  errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) fail(errno);
-  if (std::fflush(file.get()) != 0) fail(errno);
-#if defined(__unix__) || defined(__APPLE__)
-  if (fsync(fileno(file.get())) != 0) fail(errno);  // the data is on disk before the rename
-#endif
-  std::FILE* raw = file.release();
-  if (std::fclose(raw) != 0) fail(errno);
-  std::error_code error;
-  std::filesystem::rename(tempPath, path, error);  // replaces an existing file
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(tempPath, ignored);
-    CannotCreate(path, error.message());
-  }
+  std::string reason;
+  if (!files::ReplaceFileAtomically(
+          path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, &reason))
+    CannotCreate(path, reason);
 }
 
 }  // namespace

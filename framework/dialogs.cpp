@@ -3,12 +3,19 @@
 #include <string>
 
 #include "framework/application.h"
+#include "platform/diagnostics.h"
 
 namespace quenbrel {
 
 void ShowMessage(std::string_view text) {
   RunMessageBox(text, Application != nullptr ? Application->Title() : "",
                 platform::MessageBoxIcon::kNone);
+}
+
+void ShowNotice(std::string_view text) {
+  const std::string title = Application != nullptr ? Application->Title() : "";
+  diagnostics::WriteLine(title + ": " + std::string(text));
+  if (!diagnostics::SeenByUser()) ShowMessage(text);
 }
 
 void RunMessageBox(std::string_view text, std::string_view caption, platform::MessageBoxIcon icon) {
@@ -19,7 +26,7 @@ void RunMessageBox(std::string_view text, std::string_view caption, platform::Me
   // end of the session, the display gone), nobody may be there to answer a box, and a box could
   // hold up the end: the report is written where such reports go instead.
   if (windowing.EndRequested() != platform::EndRequest::kNone) {
-    windowing.ReportUnattended(std::string(caption) + ": " + std::string(text));
+    diagnostics::WriteLine(std::string(caption) + ": " + std::string(text));
     return;
   }
   int box = windowing.OpenMessageBox(text, caption, icon);

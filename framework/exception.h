@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace quenbrel {
 
@@ -13,10 +14,16 @@ class Exception : public std::runtime_error {
   std::string Message() const { return what(); }
 };
 
-// A picture that cannot be read ("Bitmap image is not valid").
+// A picture that cannot be read ("Bitmap image is not valid"), with what was wrong with it where
+// that is known (for a log; the message is what a user is shown).
 class EInvalidGraphic : public Exception {
  public:
-  using Exception::Exception;
+  explicit EInvalidGraphic(const std::string& message, std::string detail = {})
+      : Exception(message), detail_(std::move(detail)) {}
+  const std::string& Detail() const { return detail_; }
+
+ private:
+  std::string detail_;
 };
 
 // A file that cannot be opened or read.

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "framework/exception.h"
-#include "framework/file_replace.h"
 #include "framework/limits.h"
+#include "platform/files.h"
 
 namespace quenbrel {
 namespace {
@@ -36,6 +36,16 @@ struct Line {
   std::string text;
   std::string ending;
 };
+
+// A UTF-8 byte-order mark, as some editors write at the start of a text file.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// Takes a UTF-8 mark off the start of content; whether there was one.
+bool TakeUtf8Mark(std::string_view& content) {
+  if (content.substr(0, kUtf8Mark.size()) != kUtf8Mark) return false;
+  content.remove_prefix(kUtf8Mark.size());
+  return true;
+}
 
 std::vector<Line> SplitLines(std::string_view content) {
   std::vector<Line> lines;
@@ -183,13 +193,25 @@ void SetKey(std::vector<Line>& lines, std::string_view section, std::string_view
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
+std::optional<std::string> TIniFile::LeftAsItIs() const {
+  std::string content;
+  std::string reason;
+  const files::ReadResult read =
+      files::ReadWholeFile(fileName_, content, limits::kMaxSettingsFileBytes, &reason);
+  if (read != files::ReadResult::kTooLarge && read != files::ReadResult::kNotRegular)
+    return std::nullopt;
+  return reason;
+}
+
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const {
   std::string content;
   if (files::ReadWholeFile(fileName_, content, limits::kMaxSettingsFileBytes) !=
       files::ReadResult::kRead)
     return std::string(defaultValue);
-  const std::vector<Line> lines = SplitLines(content);
+  std::string_view text = content;
+  TakeUtf8Mark(text);
+  const std::vector<Line> lines = SplitLines(text);
   const KeyLocation location = Locate(lines, section, key);
   if (location.key == kNotFound) return std::string(defaultValue);
   const std::string& line = lines[location.key].text;
@@ -213,12 +235,16 @@ void TIniFile::WriteStrings(std::string_view section, const std::vector<KeyValue
     if (!Storable(section, entry.first, entry.second)) throw failure;
   }
   std::string content;
-  if (files::ReadWholeFile(fileName_, content, limits::kMaxSettingsFileBytes) ==
-      files::ReadResult::kFailed)
-    throw failure;
-  std::vector<Line> lines = SplitLines(content);
+  // Only a file that could be read whole, or none, is rewritten.
+  const files::ReadResult read =
+      files::ReadWholeFile(fileName_, content, limits::kMaxSettingsFileBytes);
+  if (read != files::ReadResult::kRead && read != files::ReadResult::kMissing) throw failure;
+  std::string_view text = content;
+  const bool marked = TakeUtf8Mark(text);
+  std::vector<Line> lines = SplitLines(text);
   for (const KeyValue& entry : values) SetKey(lines, section, entry.first, entry.second);
-  if (!SaveFile(fileName_, JoinLines(lines))) throw failure;
+  if (!SaveFile(fileName_, (marked ? std::string(kUtf8Mark) : std::string()) + JoinLines(lines)))
+    throw failure;
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {

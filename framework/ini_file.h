@@ -23,7 +23,9 @@
 // truncated or half-written one; the temporaries a killed save leaves behind are removed by the
 // next save. A symbolic link is written through to the file it names, and a file without any
 // write permission bit (read-only) is never replaced, whoever writes. A file larger than
-// limits::kMaxSettingsFileBytes is read as missing and not rewritten.
+// limits::kMaxSettingsFileBytes, or one that is no regular file (a FIFO, a device), is read as
+// missing and not rewritten. A UTF-8 byte-order mark at the start of the file is skipped when
+// reading and kept when writing.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +42,10 @@ class TIniFile {
   explicit TIniFile(std::string fileName);
 
   const std::string& FileName() const { return fileName_; }
+
+  // When the file is one that reads as missing and that no write replaces (larger than the
+  // limit, or not a regular file): what it is, in words ("is larger than 1048576 bytes").
+  std::optional<std::string> LeftAsItIs() const;
 
   // The value of key in section, or defaultValue when the file, the section or the key is
   // missing or the file cannot be read.

@@ -13,6 +13,11 @@ namespace quenbrel::limits {
 inline constexpr std::int64_t kMaxSkinSide = 16384;
 inline constexpr std::uint64_t kMaxSkinPixels = std::uint64_t{1} << 26;
 
+// A skin file: the largest picture at four bytes a pixel (32 bits, or a padded 24-bit row one
+// pixel wide), with room for its headers, a colour table and a gap before the pixels. A larger
+// file is refused before it is read.
+inline constexpr std::uint64_t kMaxSkinFileBytes = 4 * kMaxSkinPixels + (std::uint64_t{1} << 16);
+
 // A run-length coded skin: one two-byte run paints at most 255 pixels, so a stream that paints
 // its whole picture has at most 127.5 pixels per byte (a 557 KB stream of full runs paints
 // 8192x8192). Beyond that only skipped pixels (deltas, early line and picture ends) can make up

@@ -1,28 +1,16 @@
 #include "framework/stream.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 
-#include "framework/file_replace.h"
+#include "platform/files.h"
 
 namespace quenbrel {
-namespace {
-
-std::string SystemText() { return std::strerror(errno); }
-
-// The C library takes long offsets; beyond them a position is out of reach.
-bool FitsLong(std::int64_t position) {
-  return position >= 0 && position <= std::numeric_limits<long>::max();
-}
-
-}  // namespace
 
 std::unique_ptr<TFileStream> TFileStream::Open(const std::string& path, Mode mode,
                                                std::string* error) {
-  const bool exclusive = mode == Mode::kCreateNew || mode == Mode::kReplaceRegular;
   if (mode == Mode::kReplaceRegular) {
     std::error_code failure;
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, failure)) &&
@@ -31,78 +19,69 @@ std::unique_ptr<TFileStream> TFileStream::Open(const std::string& path, Mode mod
       return nullptr;
     }
   }
-  std::FILE* file = exclusive ? files::CreateNewFile(path)
-                              : std::fopen(path.c_str(), mode == Mode::kRead ? "rb" : "w+b");
-  if (file == nullptr) {
-    *error = errno == EEXIST && exclusive ? "cannot create " + path + ": a file of that name exists"
-                                          : "cannot open " + path + ": " + SystemText();
-    return nullptr;
+  std::unique_ptr<files::File> file;
+  switch (mode) {
+    case Mode::kRead:
+      file = files::OpenForReading(path, *error);
+      break;
+    case Mode::kCreate:
+      file = files::CreateForWriting(path, files::Creation::kReplace, *error);
+      break;
+    case Mode::kCreateNew:
+    case Mode::kReplaceRegular:
+      file = files::CreateForWriting(path, files::Creation::kNewNotALink, *error);
+      break;
   }
+  if (!file) return nullptr;
   std::int64_t size = 0;
   if (mode == Mode::kRead) {
-    long end = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) end = std::ftell(file);
-    if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-      *error = "cannot read " + path + ": " + SystemText();
-      std::fclose(file);
+    size = file->Size();
+    if (size < 0) {
+      *error = "cannot read " + path + ": its size is not known";
       return nullptr;
     }
-    size = end;
   }
-  return std::unique_ptr<TFileStream>(new TFileStream(file, path, size));
+  return std::unique_ptr<TFileStream>(new TFileStream(std::move(file), size));
 }
 
-TFileStream::~TFileStream() { std::fclose(file_); }
+bool TFileStream::MoveToPosition() {
+  if (positioned_) return true;
+  if (!file_->Seek(position_)) {
+    SetError(file_->error());
+    return false;
+  }
+  positioned_ = true;
+  return true;
+}
 
 std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
-  if (count <= 0) return 0;
-  if (!positioned_) {
-    if (!FitsLong(position_) || std::fseek(file_, static_cast<long>(position_), SEEK_SET) != 0) {
-      SetError("cannot seek in " + path_ + ": " + SystemText());
-      return 0;
-    }
-    positioned_ = true;
-  }
-  std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(count), file_);
-  if (got < static_cast<std::size_t>(count) && std::ferror(file_)) {
-    SetError("cannot read " + path_ + ": " + SystemText());
-  }
-  position_ += static_cast<std::int64_t>(got);
-  // The C library needs a seek between a read and a write.
-  positioned_ = false;
-  return static_cast<std::int64_t>(got);
+  if (count <= 0 || !MoveToPosition()) return 0;
+  const std::int64_t got = file_->Read(buffer, count);
+  if (got < count && !file_->error().empty()) SetError(file_->error());
+  position_ += got;
+  return got;
 }
 
 std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
-  if (count <= 0) return 0;
-  if (!positioned_) {
-    if (!FitsLong(position_) || std::fseek(file_, static_cast<long>(position_), SEEK_SET) != 0) {
-      SetError("cannot seek in " + path_ + ": " + SystemText());
-      return 0;
-    }
-  }
-  std::size_t put = std::fwrite(buffer, 1, static_cast<std::size_t>(count), file_);
-  if (put < static_cast<std::size_t>(count))
-    SetError("cannot write " + path_ + ": " + SystemText());
-  position_ += static_cast<std::int64_t>(put);
+  if (count <= 0 || !MoveToPosition()) return 0;
+  const std::int64_t put = file_->Write(buffer, count);
+  if (put < count) SetError(file_->error());
+  position_ += put;
   size_ = std::max(size_, position_);
-  positioned_ = false;
-  return static_cast<std::int64_t>(put);
+  return put;
 }
 
 bool TFileStream::Seek(std::int64_t position) {
-  if (!FitsLong(position)) return false;
+  if (position < 0) return false;
+  if (position != position_) positioned_ = false;
   position_ = position;
-  positioned_ = false;
   return true;
 }
 
 bool TFileStream::Flush() {
-  if (std::fflush(file_) != 0) {
-    SetError("cannot write " + path_ + ": " + SystemText());
-    return false;
-  }
-  return true;
+  if (file_->Sync()) return true;
+  SetError(file_->error());
+  return false;
 }
 
 std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count) {

@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace quenbrel {
 
@@ -39,17 +40,17 @@ class TStream {
   std::string errorText_;
 };
 
-// A file on the disk. Writes go through the C library's buffer; Flush (or the destructor)
-// writes it out.
+// A file on the disk, with 64-bit positions on every platform. Reads and writes go straight to
+// the system; Flush puts them on the disk.
 class TFileStream : public TStream {
  public:
-  // kCreate makes a new empty file, replacing one that exists (through a link at the name);
-  // kCreateNew makes one only where nothing has that name yet, a link included; kReplaceRegular
-  // as kCreateNew, after removing a regular file of that name (nothing else is removed).
+  // nullptr, with the reason in *error, when the file cannot be opened (kRead takes only a
+  // regular file and never waits for a writer; kCreate makes a new empty file, replacing one
+  // that exists; kCreateNew makes one only where nothing has the name, a symbolic link
+  // included, which it never follows; kReplaceRegular as kCreateNew, after removing a regular
+  // file of that name: nothing else is removed).
   enum class Mode { kRead, kCreate, kCreateNew, kReplaceRegular };
-  // nullptr, with the reason in *error, when the file cannot be opened.
   static std::unique_ptr<TFileStream> Open(const std::string& path, Mode mode, std::string* error);
-  ~TFileStream() override;
 
   std::int64_t Read(void* buffer, std::int64_t count) override;
   std::int64_t Write(const void* buffer, std::int64_t count) override;
@@ -59,14 +60,15 @@ class TFileStream : public TStream {
   bool Flush() override;
 
  private:
-  TFileStream(std::FILE* file, std::string path, std::int64_t size)
-      : file_(file), path_(std::move(path)), size_(size) {}
+  TFileStream(std::unique_ptr<files::File> file, std::int64_t size)
+      : file_(std::move(file)), size_(size) {}
+  // Moves the file's own position to position_ when it is elsewhere.
+  bool MoveToPosition();
 
-  std::FILE* file_;
-  std::string path_;
+  std::unique_ptr<files::File> file_;
   std::int64_t position_ = 0;
   std::int64_t size_ = 0;
-  bool positioned_ = true;  // the C library's position is position_
+  bool positioned_ = true;  // the file's own position is position_
 };
 
 // Bytes in memory.

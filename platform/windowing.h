@@ -127,10 +127,6 @@ class Windowing {
   // of a session comes as WM_ENDSESSION to them (wParam TRUE: it ends; FALSE: it was cancelled,
   // and the request is withdrawn).
   virtual EndRequest EndRequested() { return EndRequest::kNone; }
-
-  // A report that nobody is there to answer once an end was requested: one line (without its
-  // end), on stderr; a backend may also send it where the platform's users look for such lines.
-  virtual void ReportUnattended(std::string_view line);
 };
 
 }  // namespace quenbrel::platform

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/diagnostics.h"
+
 namespace quenbrel::platform {
 namespace {
 
@@ -36,10 +38,8 @@ bool DockWindow(HWND window, HWND parent, HWND owner) {
   const DWORD error = GetLastError();
   if (previous == nullptr && error != ERROR_SUCCESS) {
     SetWindowLongPtrA(window, GWL_STYLE, before);
-    const std::string note =
-        "quenbrel: the window could not be docked into its host's window: " + SystemText(error) +
-        " (error " + std::to_string(error) + ")\n";
-    OutputDebugStringA(note.c_str());
+    diagnostics::WriteLine("quenbrel: the window could not be docked into its host's window: " +
+                           SystemText(error) + " (error " + std::to_string(error) + ")");
     return false;
   }
   if (parent == nullptr) {

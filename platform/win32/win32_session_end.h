@@ -27,8 +27,4 @@ class Win32SessionEnd {
   bool ended_ = false;
 };
 
-// A report nobody is there to answer: to the debugger's output (OutputDebugStringA, which a
-// debugger or a tool such as DebugView shows) and to stderr where the program has one.
-void ReportUnattendedOnWindows(std::string_view line);
-
 }  // namespace quenbrel::platform

@@ -212,8 +212,6 @@ class Win32Windowing : public Windowing {
     return session_.Requested() ? EndRequest::kSessionEnd : EndRequest::kNone;
   }
 
-  void ReportUnattended(std::string_view line) override { ReportUnattendedOnWindows(line); }
-
   Message Next() override {
     for (;;) {
       MSG msg{};

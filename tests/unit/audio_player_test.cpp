@@ -3,6 +3,10 @@
 // put back, and the failures on the way.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -323,6 +327,20 @@ TEST_F(PlayerTest, AFileThatIsNoPcmWaveFileOrWhoseHeaderLiesIsRefusedAndNothingP
   EXPECT_FALSE(Player().RestoreFormat);
   EXPECT_EQ(Player().Channels(), TChannels::Mono);
 }
+
+#ifndef _WIN32
+// A FIFO at the name would block the open until a writer came, deaf to every signal: it is
+// refused at once, saying what it is.
+TEST_F(PlayerTest, AFileThatIsNoRegularFileIsRefusedAtOnce) {
+  TempFolder folder;
+  const std::string path = folder.File("fifo.wav");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_FALSE(Player().StartFile(path, 0));
+  EXPECT_EQ(audio->ErrorText,
+            "Error opening the file to play: " + path + " is a FIFO, not a regular file");
+  EXPECT_EQ(Count(MmCall::kWaveOutOpen), 0u);
+}
+#endif
 
 TEST_F(PlayerTest, AStartThatCannotOpenTheDevicePutsTheFilesFormatBack) {
   TempFolder folder;

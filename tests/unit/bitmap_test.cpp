@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/exception.h"
-#include "framework/file_replace.h"
+#include "platform/files.h"
 #include "tests/unit/bmp_fixtures.h"
 
 namespace quenbrel {

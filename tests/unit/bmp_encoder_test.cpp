@@ -11,7 +11,7 @@
 
 #include "framework/bmp_decoder.h"
 #include "framework/exception.h"
-#include "framework/file_replace.h"
+#include "platform/files.h"
 
 namespace quenbrel {
 namespace {

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "framework/exception.h"
-#include "framework/file_replace.h"
 #include "framework/limits.h"
+#include "platform/files.h"
 
 namespace quenbrel {
 namespace {
@@ -484,7 +484,42 @@ TEST_F(IniFileTest, AFileBeyondTheSizeLimitReadsAsMissingAndIsNotRewritten) {
   EXPECT_EQ(ini.ReadInteger("plugin", "xf", 40), 40);
   EXPECT_THROW(ini.WriteInteger("plugin", "xf", 2), EIniFileException);
   EXPECT_EQ(ReadFile(path), huge);
+  EXPECT_EQ(ini.LeftAsItIs(), "is larger than 1048576 bytes");
 }
+
+TEST_F(IniFileTest, OnlyAFileThatNoWriteReplacesIsLeftAsItIs) {
+  const std::string path = PathOf("quenbrel.ini");
+  TIniFile ini(path);
+  EXPECT_EQ(ini.LeftAsItIs(), std::nullopt);  // missing: the save makes it
+  WriteFile(path, "[plugin]\nxf=7\n");
+  EXPECT_EQ(ini.LeftAsItIs(), std::nullopt);
+  EXPECT_EQ(TIniFile(folder_.string()).LeftAsItIs(), "is a folder, not a regular file");
+}
+
+// Some editors start a UTF-8 file with a byte-order mark: the first section is still found,
+// and the file keeps its mark (and gets no second section) when written.
+TEST_F(IniFileTest, AUtf8MarkBeforeTheFirstSectionIsSkippedAndKept) {
+  const std::string path = PathOf("quenbrel.ini");
+  WriteFile(path, "\xEF\xBB\xBF[plugin]\r\nxf=7\r\n");
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadInteger("plugin", "xf", 40), 7);
+  ini.WriteIntegers("plugin", {{"xf", 8}, {"yf", 9}});
+  EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBF[plugin]\r\nxf=8\r\nyf=9\r\n");
+}
+
+#ifndef _WIN32
+// A FIFO at the settings file's name has no writer: it reads as missing at once, says what it
+// is, and is never replaced by a regular file.
+TEST_F(IniFileTest, AFifoIsReadAsMissingWithoutWaitingAndNotReplaced) {
+  const std::string path = PathOf("quenbrel.ini");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadInteger("plugin", "xf", 40), 40);
+  EXPECT_EQ(ini.LeftAsItIs(), "is a FIFO, not a regular file");
+  EXPECT_THROW(ini.WriteInteger("plugin", "xf", 2), EIniFileException);
+  EXPECT_TRUE(fs::is_fifo(path));
+}
+#endif
 
 }  // namespace
 }  // namespace quenbrel

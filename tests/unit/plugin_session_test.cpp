@@ -2,6 +2,10 @@
 // handlers and audio component, driven through quenbrel-sim sessions.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,9 +24,10 @@
 #include "framework/bitmap.h"
 #include "framework/bmp_encoder.h"
 #include "framework/face.h"
-#include "framework/file_replace.h"
 #include "framework/image.h"
 #include "tools/preview/form_preview.h"
+#include "platform/diagnostics.h"
+#include "platform/files.h"
 #include "tools/sim/sim_session.h"
 
 namespace quenbrel::sim {
@@ -543,6 +548,82 @@ TEST(PluginSession, ADamagedSkinIsReportedAndTheBuiltInSkinTakesItsPlace) {
   EXPECT_EQ(LastStepFace(run), CoreFace(builtIn.Path(), 65535, {1024, 768}));
   EXPECT_EQ(run.seen.back().boxes.size(), 1u);
   EXPECT_EQ(run.settingsFile, "[plugin]\nalignf=4\nxf=30\nyf=20\n");
+}
+
+// The box keeps the bitmap's words; the file and the reason go to the log.
+TEST(PluginSession, ADamagedSkinIsNamedWithItsReasonInTheLog) {
+  TempFolder folder;
+  std::ofstream(folder.Path() + "quenbrel_slider.bmp") << "BM this is no bitmap";
+  ::testing::internal::CaptureStderr();
+  SessionRun run = RunScript(std::string(kHost) + "wait 10\nanswer\nwait 1000\n", folder);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(After(run, "start").boxes.size(), 1u);
+  EXPECT_EQ(After(run, "start").boxes[0].text, "Bitmap image is not valid.");
+  EXPECT_NE(log.find("quenbrel: the skin file " + folder.Path() +
+                     "quenbrel_slider.bmp cannot be used (Bitmap image is not valid); the "
+                     "built-in skin takes its place\n"),
+            std::string::npos)
+      << log;
+}
+
+#ifndef _WIN32
+// A skin that is a FIFO without a writer, or a link to a device, would hold the start for ever
+// (or fill the memory): each is refused at once as a damaged skin, saying what it is, and the
+// built-in skin takes its place.
+TEST(PluginSession, ASkinThatIsNoRegularFileIsReportedAtOnceAndTheBuiltInSkinTakesItsPlace) {
+  TempFolder folder;
+  const std::string back = folder.Path() + "quenbrel_back.bmp";
+  const std::string slider = folder.Path() + "quenbrel_slider.bmp";
+  ASSERT_EQ(::mkfifo(back.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", slider);
+  ::testing::internal::CaptureStderr();
+  SessionRun run = RunScript(std::string(kHost) + "mixer 65535 65535\nwait 10\nanswer\n"
+                                                  "wait 10\nanswer\nwait 2000\n",
+                             folder);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  const Observation& start = After(run, "start");
+  ASSERT_EQ(start.boxes.size(), 1u);
+  EXPECT_EQ(start.boxes[0].text,
+            "Cannot open file \"" + back + "\". It is a FIFO, not a regular file.");
+  const Observation& second = After(run, "answer");
+  ASSERT_EQ(second.boxes.size(), 2u);
+  EXPECT_EQ(second.boxes[1].text,
+            "Cannot open file \"" + slider + "\". It is a character device, not a regular file.");
+  EXPECT_EQ(LastStep(run).window, (Rect{40, 40, 100, 14}));
+  EXPECT_EQ(LastStep(run).knob.left, 96);
+  EXPECT_NE(log.find("quenbrel: the skin file " + back + " cannot be used"), std::string::npos)
+      << log;
+}
+#endif
+
+// A settings file over the limit is read as missing and never rewritten: that is said once, at
+// the start, and the end claims no failed save, since none is tried.
+TEST(PluginSession, ASettingsFileTooLargeIsSaidOnceAtTheStartAndNoSaveIsTried) {
+  TempFolder folder;
+  const std::string huge = "[plugin]\nxf=7\n;" + std::string(std::size_t{1} << 20, '-') + "\n";
+  std::ofstream(folder.Path() + "quenbrel.ini", std::ios::binary) << huge;
+  ::testing::internal::CaptureStderr();
+  Session session(ParseScript(std::string(kHost) + "wait 10\nanswer\nwait 1000\nclose\n",
+                              folder.Path()),
+                  folder.Path());
+  std::vector<Observation> seen;
+  session.Run([&](const Observation& o) { seen.push_back(o); });
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  const std::string notice = session.PluginFolder() +
+                             "quenbrel.ini is larger than 1048576 bytes: its settings are not "
+                             "read and it is left as it is";
+  const std::size_t said = log.find("quenbrel: " + notice + "\n");
+  EXPECT_NE(said, std::string::npos) << log;
+  EXPECT_EQ(log.find(notice, said + notice.size()), std::string::npos) << "said twice: " << log;
+  EXPECT_EQ(log.find("Unable to write"), std::string::npos) << log;
+  // The box only where the log reaches nobody (Windows).
+  const std::size_t boxes = diagnostics::SeenByUser() ? 0 : 1;
+  ASSERT_EQ(seen.back().boxes.size(), boxes);
+  if (boxes == 1) {
+    EXPECT_EQ(seen.back().boxes[0].text, notice);
+  }
+  EXPECT_EQ(session.SettingsFileText(), huge);
+  EXPECT_EQ(session.ExitStatus(), 0);
 }
 
 TEST(PluginSession, AnUnwritableSettingsFolderIsReportedAtExitAndTheStatusSaysSo) {

@@ -140,7 +140,15 @@ TEST_F(PreviewTool, ReportsADamagedSkinAsThePlugInWould) {
   const std::string out = folder_.File("out.bmp");
   const ToolRun run = Preview("--dir " + Quoted(folder_.Path()) + " " + Quoted(out));
   EXPECT_NE(run.status, 0);
-  EXPECT_EQ(run.err, "Bitmap image is not valid.\n");
+  // The plug-in's line for whoever looks after it (naming the preview's copy of the file), then
+  // the text of its box.
+  const std::string line =
+      "quenbrel_back.bmp cannot be used (Bitmap image is not valid); the built-in skin takes its "
+      "place\nBitmap image is not valid.\n";
+  EXPECT_EQ(run.err.rfind("quenbrel: the skin file ", 0), 0u) << run.err;
+  EXPECT_TRUE(run.err.size() > line.size() &&
+              run.err.compare(run.err.size() - line.size(), line.size(), line) == 0)
+      << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_FALSE(std::filesystem::exists(out));
 }

@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "framework/control.h"
-#include "framework/file_replace.h"
 #include "framework/image.h"
+#include "platform/files.h"
 
 namespace quenbrel::testing {
 

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -97,6 +104,59 @@ TEST(LoadSkins, ADamagedFileStopsTheLoadWhereItIs) {
 
 // Small files whose headers claim pictures no skin may be: each is refused as damaged before
 // its picture is allocated, so the plug-in shows its damaged-skin report.
+#if !defined(_WIN32)
+// Memory the machine cannot give while a skin is decoded is one more damaged skin: reported as
+// the bitmap's error, and the built-in skin takes its place. A run-length file of 557 KB paints
+// the largest picture the limits accept (8192 by 8192); the load runs in a child whose address
+// space leaves no room for its pixels.
+TEST(LoadSkins, MemoryThatCannotBeHadIsOneMoreDamagedSkin) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit leaves the sanitizer's shadow memory no room";
+#else
+  testing::BmpHeader largest;
+  largest.width = 8192;
+  largest.height = 8192;
+  largest.bitsPerPixel = 8;
+  largest.compression = testing::kRle8;
+  testing::Bytes runs;
+  for (int row = 0; row < largest.height; ++row) {
+    for (int x = 0; x < largest.width; x += 255) runs.U8(std::min(255, largest.width - x)).U8(1);
+    runs.U8(0).U8(0);  // end of the row
+  }
+  runs.U8(0).U8(1);  // end of the picture
+  TempFolder folder;
+  folder.Write(kBackSkinFileName, MakeBmp(largest, ColourTable({0, 0xFFFFFF}), runs.data()));
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    if (pages <= 0) ::_exit(2);
+    rlimit room{};
+    room.rlim_cur = room.rlim_max =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (64u << 20);
+    if (::setrlimit(RLIMIT_AS, &room) != 0) ::_exit(2);
+    SkinBitmaps skins;
+    std::string reported;
+    try {
+      LoadSkins(skins, folder.Path(), [&](const std::exception& error) { reported = error.what(); });
+    } catch (...) {
+      ::_exit(3);  // the failure escaped the load
+    }
+    ::_exit(reported == "Bitmap image is not valid" && skins.BackBitmap.Width() == 100 ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no limit could be set, 3: the failure escaped";
+#endif
+}
+#endif
+
 TEST(LoadSkins, ASkinBeyondTheLimitsIsRefusedAsDamaged) {
   testing::BmpHeader zeroSide;  // a 24-bit track of 0 by 2,000,000,000 pixels
   zeroSide.width = 0;

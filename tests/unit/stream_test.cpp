@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -50,6 +52,55 @@ TEST(TFileStream, AFileThatCannotBeOpenedSaysWhy) {
             nullptr);
   EXPECT_NE(error.find("none/x.wav"), std::string::npos);
   EXPECT_EQ(TFileStream::Open(folder.File("missing"), TFileStream::Mode::kRead, &error), nullptr);
+}
+
+// A new file only where nothing has the name: an existing file and a symbolic link (whose
+// target would otherwise be made) are refused and left as they are.
+TEST(TFileStream, CreatingANewFileRefusesATakenName) {
+  TempFolder folder;
+  std::string error;
+  const std::string taken = folder.File("keep.wav");
+  {
+    auto file = TFileStream::Open(taken, TFileStream::Mode::kCreateNew, &error);
+    ASSERT_NE(file, nullptr) << error;
+    EXPECT_EQ(file->Write("data", 4), 4);
+  }
+  EXPECT_EQ(TFileStream::Open(taken, TFileStream::Mode::kCreateNew, &error), nullptr);
+  EXPECT_NE(error.find(taken), std::string::npos) << error;
+  EXPECT_EQ(ReadFile(taken), (Bytes{'d', 'a', 't', 'a'}));
+#ifndef _WIN32
+  const std::string link = folder.File("link.wav");
+  std::filesystem::create_symlink(folder.File("target.wav"), link);
+  EXPECT_EQ(TFileStream::Open(link, TFileStream::Mode::kCreateNew, &error), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(folder.File("target.wav")));
+#endif
+}
+
+// A recording grows past 2 and 4 GiB, and a long WAV file is read there: no position is cut to
+// 32 bits on any platform. The file is sparse, so the test writes only a few bytes.
+TEST(TFileStream, ReachesPositionsBeyondThirtyTwoBits) {
+  TempFolder folder;
+  const std::string path = folder.File("long.wav");
+  std::string error;
+  for (const std::int64_t position : {(std::int64_t{1} << 31) + 12, (std::int64_t{1} << 32) + 12}) {
+    SCOPED_TRACE(position);
+    {
+      auto file = TFileStream::Open(path, TFileStream::Mode::kCreate, &error);
+      ASSERT_NE(file, nullptr) << error;
+      ASSERT_TRUE(file->Seek(position));
+      ASSERT_EQ(file->Write("tail", 4), 4) << file->ErrorText();
+      EXPECT_EQ(file->Write("!", 1), 1) << file->ErrorText();  // on from there
+      EXPECT_EQ(file->Size(), position + 5);
+      EXPECT_TRUE(file->Flush());
+    }
+    auto file = TFileStream::Open(path, TFileStream::Mode::kRead, &error);
+    ASSERT_NE(file, nullptr) << error;
+    EXPECT_EQ(file->Size(), position + 5);
+    char got[5] = {};
+    ASSERT_TRUE(file->Seek(position));
+    EXPECT_EQ(file->Read(got, 5), 5) << file->ErrorText();
+    EXPECT_EQ(std::string(got, 5), "tail!");
+  }
 }
 
 TEST(TMemoryStream, GrowsByWritingAndReadsUpToItsEnd) {

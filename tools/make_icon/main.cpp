@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/file_replace.h"
+#include "platform/files.h"
 #include "resources/program_icon.h"
 
 int main(int argc, char** argv) {

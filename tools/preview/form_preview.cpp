@@ -5,7 +5,7 @@
 
 #include "app/settings.h"
 #include "app/skins.h"
-#include "framework/file_replace.h"
+#include "platform/files.h"
 #include "tools/sim/sim_session.h"
 
 namespace quenbrel {

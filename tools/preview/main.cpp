@@ -15,7 +15,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "framework/app_path.h"
+#include "app/settings_folder.h"
 #include "framework/binary_output.h"
 #include "framework/bmp_encoder.h"
 #include "tools/preview/form_preview.h"

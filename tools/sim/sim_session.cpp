@@ -9,9 +9,8 @@
 
 #include "app/plugin_window.h"
 #include "app/program.h"
-#include "framework/app_path.h"
-#include "framework/file_replace.h"
 #include "platform/backends.h"
+#include "platform/files.h"
 
 namespace quenbrel::sim {
 namespace {
@@ -319,7 +318,7 @@ int RunScriptFile(const std::string& scriptPath, std::ostream& out, std::ostream
   }
   int result = 0;
   try {
-    Session session(ParseScript(text, FolderOfPath(scriptPath)), folder);
+    Session session(ParseScript(text, files::FolderOfPath(scriptPath)), folder);
     session.Run([&](const Observation& seen) { out << FormatObservation(seen); });
     out << "exit status " << session.ExitStatus() << '\n';
     out << "settings file " << session.PluginFolder() << "quenbrel.ini:\n";

@@ -16,6 +16,8 @@
 //   click X Y                        a left click at screen point X, Y (SendInput)
 //   drag X1 Y1 X2 Y2                 presses at X1, Y1, moves to X2, Y2 in steps, releases
 //   close HANDLE                     posts WM_CLOSE
+//   hold PATH MS                     opens the file PATH sharing nothing with anybody, as a virus
+//                                    scanner may, prints "held", and keeps it open MS milliseconds
 #define QUENBREL_CALLS_SYSTEM_DIRECTLY 1  // a driver of other programs: user32 itself
 #include <cstdio>
 #include <cstdlib>
@@ -159,9 +161,19 @@ int Run(const std::vector<std::string>& a) {
     PostMessageA(window, WM_CLOSE, 0, 0);
     return 0;
   }
+  if (n == 3 && a[0] == "hold") {
+    HANDLE file = CreateFileA(a[1].c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return kMissing;
+    std::puts("held");
+    std::fflush(stdout);
+    Sleep(static_cast<DWORD>(std::atoi(a[2].c_str())));
+    CloseHandle(file);
+    return 0;
+  }
   std::fputs(
-      "usage: quenbrel-win-driver find|wait|child|gone|info|screen|box|answer|click|drag|close "
-      "...\n",
+      "usage: quenbrel-win-driver "
+      "find|wait|child|gone|info|screen|box|answer|click|drag|close|hold ...\n",
       stderr);
   return kUsage;
 }

@@ -2,7 +2,8 @@
 # The real quenbrel.exe under Wine (null graphics driver: no X server), driven by the Win32 test
 # driver. Each case copies the programs into a folder of its own and ends what it started.
 #
-#   cases.sh CASE     CASE: no_host | docked | moved | preview | release | taskbar | host_gone | session_end
+#   cases.sh CASE     CASE: no_host | docked | moved | preview | release | taskbar | host_gone | session_end |
+#                     unicode_folder | held_file
 #   cases.sh --list   the cases, one a line, read from the labels of the case statement below
 #                     (CMake registers a test for each)
 # Environment: QUENBREL_WINE_SH, QUENBREL_WINE_PREFIX, QUENBREL_BIN (the folder of the .exe files),
@@ -61,7 +62,49 @@ host_of_this_case() {
   host=$(driver wait TForm1 Orvandel 10000) || fail "the demo host did not come up"
 }
 
+# The slider without a host, from folder: the box answered, then at its place (left top).
+start_free() {
+  local folder=$1 at=$2
+  "$wine_sh" run "$prefix" "$folder/quenbrel.exe" >"$work/quenbrel.exe.log" 2>&1 &
+  process_track $!
+  started+=($!)
+  driver box quenbrel 10000 >/dev/null || fail "no message box appeared"
+  window=$(driver find TForm1 quenbrel) || fail "the slider's window is not there"
+  driver answer quenbrel && driver gone '#32770' quenbrel 5000 || fail "could not answer the box"
+  wait_place "$window" "$at 100 14" || fail "not at its place $at: $(driver info "$window")"
+}
+
 case $case_name in
+  unicode_folder)
+    # A folder whose name is no ANSI text: the settings beside the program are read and saved.
+    folder="$work/run-Ω"
+    mkdir "$folder" && cp "$work/quenbrel.exe" "$folder/" || fail "could not make $folder"
+    printf '; kept\r\n[plugin]\r\nxf=10\r\nyf=20\r\n' >"$folder/quenbrel.ini"
+    start_free "$folder" "10 20"
+    driver drag $((10 + 98)) $((20 + 5)) $((10 + 98 + 50)) $((20 + 5 + 30)) || fail "could not drag"
+    driver close "$window" && driver gone TForm1 quenbrel 10000 || fail "the slider did not end"
+    wait "${started[0]}" 2>/dev/null
+    [ "$(tr -d '\r' <"$folder/quenbrel.ini")" = $'; kept\n[plugin]\nxf=60\nyf=50' ] ||
+      fail "the settings file holds: $(cat "$folder/quenbrel.ini")"
+    ;;
+  held_file)
+    # Another program (a virus scanner, an indexer) holds the settings file, sharing nothing,
+    # for a moment while the slider saves: the save waits for it and succeeds, with no box.
+    printf '[plugin]\r\nxf=$28\r\nyf=$28\r\n' >"$work/quenbrel.ini"
+    start_free "$work" "40 40"
+    "$wine_sh" run "$prefix" "$work/quenbrel-win-driver.exe" hold \
+      "Z:${work//\//\\}\\quenbrel.ini" 600 >"$work/hold.out" 2>&1 &
+    process_track $!
+    started+=($!)
+    for _ in $(seq 100); do grep -q held "$work/hold.out" && break; sleep 0.05; done
+    grep -q held "$work/hold.out" || fail "the file could not be held"
+    driver close "$window" || fail "could not send the close request"
+    if text=$(driver box quenbrel 1500); then fail "a box appeared: $text"; fi
+    driver gone TForm1 quenbrel 10000 || fail "the slider did not end"
+    wait "${started[0]}" 2>/dev/null
+    [ "$(tr -d '\r' <"$work/quenbrel.ini")" = $'[plugin]\nxf=40\nyf=40' ] ||
+      fail "the settings file holds: $(cat "$work/quenbrel.ini")"
+    ;;
   no_host)
     start quenbrel.exe
     text=$(driver box quenbrel 10000) || fail "no message box appeared"

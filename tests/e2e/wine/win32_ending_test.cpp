@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/backends.h"
+#include "platform/diagnostics.h"
 #include "platform/win32/win32_windowing.h"
 
 namespace quenbrel::platform {
@@ -140,7 +141,7 @@ TEST_F(Win32Ending, AnUnattendedReportGoesToTheDebuggersOutput) {
               dataReady != nullptr);
   const auto* shared = static_cast<const char*>(MapViewOfFile(buffer, FILE_MAP_READ, 0, 0, 0));
   ASSERT_NE(shared, nullptr);
-  windowing->ReportUnattended("quenbrel: Unable to write to C:\\quenbrel.ini.");
+  diagnostics::WriteLine("quenbrel: Unable to write to C:\\quenbrel.ini.");
   ASSERT_EQ(WaitForSingleObject(dataReady, 5000), WAIT_OBJECT_0);
   EXPECT_EQ(*reinterpret_cast<const DWORD*>(shared), GetCurrentProcessId());
   EXPECT_STREQ(shared + sizeof(DWORD), "quenbrel: Unable to write to C:\\quenbrel.ini.\n");

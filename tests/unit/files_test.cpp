@@ -1,4 +1,4 @@
-#include "framework/file_replace.h"
+#include "platform/files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 
 #ifdef _WIN32
 #include "platform/win_types.h"
+#else
+#include <sys/stat.h>
 #endif
 
 namespace quenbrel::files {
@@ -61,7 +63,71 @@ TEST_F(FileReplace, ReadTellsAMissingFileFromOneThatCannotBeRead) {
   std::string read = "stale";
   EXPECT_EQ(ReadWholeFile(PathOf("absent.ini"), read), ReadResult::kMissing);
   EXPECT_EQ(read, "");
-  EXPECT_EQ(ReadWholeFile(folder_, read), ReadResult::kFailed);  // a folder
+  EXPECT_EQ(ReadWholeFile(folder_, read), ReadResult::kNotRegular);  // a folder
+}
+
+TEST_F(FileReplace, ReadStopsAtTheLimitAndKeepsNothing) {
+  const std::string path = PathOf("quenbrel.ini");
+  ASSERT_TRUE(ReplaceFileAtomically(path, std::string(10000, 'x')));
+  std::string read = "stale";
+  std::string reason;
+  EXPECT_EQ(ReadWholeFile(path, read, 9999, &reason), ReadResult::kTooLarge);
+  EXPECT_EQ(read, "");
+  EXPECT_EQ(reason, "is larger than 9999 bytes");
+  EXPECT_EQ(ReadWholeFile(path, read, 10000), ReadResult::kRead);
+  EXPECT_EQ(read.size(), 10000u);
+}
+
+#ifndef _WIN32
+// A FIFO without a writer would block an open for reading until one came; a device would feed a
+// whole-file read for ever. Neither is opened for good, and the reason says what each is; a link
+// to a regular file is read as that file.
+TEST_F(FileReplace, WhatIsNoRegularFileIsRefusedAtOnceSayingWhatItIs) {
+  const std::string fifo = PathOf("quenbrel_back.bmp");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string device = PathOf("zero.bmp");
+  fs::create_symlink("/dev/zero", device);
+  const std::string regular = PathOf("regular.ini");
+  ASSERT_TRUE(ReplaceFileAtomically(regular, "[plugin]"));
+  fs::create_symlink(regular, PathOf("link.ini"));
+  struct Case {
+    std::string path, reason;
+  };
+  for (const Case& c : {Case{fifo, "is a FIFO, not a regular file"},
+                        Case{device, "is a character device, not a regular file"},
+                        Case{folder_, "is a folder, not a regular file"}}) {
+    SCOPED_TRACE(c.path);
+    std::string read, reason, error;
+    EXPECT_EQ(ReadWholeFile(c.path, read, 1 << 20, &reason), ReadResult::kNotRegular);
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(OpenForReading(c.path, error), nullptr);
+    EXPECT_EQ(error, c.path + " " + c.reason);
+  }
+  std::string read, error;
+  EXPECT_EQ(ReadWholeFile(PathOf("link.ini"), read), ReadResult::kRead);
+  EXPECT_EQ(read, "[plugin]");
+  EXPECT_NE(OpenForReading(PathOf("link.ini"), error), nullptr) << error;
+}
+
+// An exclusive creation that must not follow a link at its name refuses one, dangling or not,
+// and leaves its target alone.
+TEST_F(FileReplace, ExclusiveCreationCanRefuseALinkAtTheName) {
+  const std::string target = PathOf("target");
+  const std::string link = PathOf("out.wav");
+  fs::create_symlink(target, link);
+  std::string error;
+  EXPECT_EQ(CreateForWriting(link, Creation::kNewNotALink, error), nullptr);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(CreateNewFile(link, Creation::kNewNotALink), nullptr);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_NE(CreateForWriting(PathOf("new.wav"), Creation::kNewNotALink, error), nullptr) << error;
+}
+#endif
+
+TEST_F(FileReplace, AFileCanBeCreatedForTheReplaceOnlyWhereTheFolderTakesOne) {
+  EXPECT_TRUE(CanCreateTemporaryFor(PathOf("quenbrel.ini")));
+  EXPECT_TRUE(Entries().empty());  // the probe leaves nothing behind
+  EXPECT_FALSE(CanCreateTemporaryFor(PathOf("absent") + "/quenbrel.ini"));
 }
 
 TEST_F(FileReplace, AFailedReplaceKeepsTheOriginalAndLeavesNoTemporary) {

@@ -1,4 +1,4 @@
-#include "framework/app_path.h"
+#include "app/settings_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +9,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include "platform/win_types.h"
+#endif
 
 namespace quenbrel {
 namespace {
@@ -27,7 +31,7 @@ TEST(FolderOfPath, KeepsTheTrailingSeparator) {
       {"C:quenbrel.exe", "C:"},
 #endif
   };
-  for (const Case& c : cases) EXPECT_EQ(FolderOfPath(c.path), c.folder) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(files::FolderOfPath(c.path), c.folder) << c.path;
 }
 
 TEST(ExecutableFolder, IsTheFolderOfTheRunningProgram) {
@@ -60,16 +64,18 @@ TEST(UserConfigFolder, FollowsTheBaseDirectoryRules) {
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const auto& environment = cases[i].environment;
-    const std::string folder = UserConfigFolder([&](const char* name) -> const char* {
-      auto found = environment.find(name);
-      return found == environment.end() ? nullptr : found->second.c_str();
-    });
+    const std::string folder =
+        UserConfigFolder([&](const char* name) -> std::optional<std::string> {
+          auto found = environment.find(name);
+          if (found == environment.end()) return std::nullopt;
+          return found->second;
+        });
     EXPECT_EQ(folder, cases[i].folder) << "case " << i;
   }
 }
 
 TEST(UserConfigFolder, WithoutHomeInTheEnvironmentTakesTheAccountsHome) {
-  const std::string folder = UserConfigFolder([](const char*) { return nullptr; });
+  const std::string folder = UserConfigFolder([](const char*) { return std::optional<std::string>(); });
   ASSERT_FALSE(folder.empty());
   EXPECT_EQ(folder.front(), '/');
   EXPECT_TRUE(folder.ends_with("/.config/quenbrel/")) << folder;
@@ -86,6 +92,42 @@ TEST(ChooseSettingsFolder, TheExecutablesFolderWhenWritableElseTheConfigFolder) 
 TEST(SettingsFolder, IsBesideTheTestsWritableExecutable) {
   EXPECT_EQ(SettingsFolder(), ExecutableFolder());
 }
+
+#ifdef _WIN32
+// Where no file can be made beside the program (C:\Program Files), the settings go to the
+// user's roaming application data, as on Linux to the configuration folder.
+TEST(UserConfigFolder, IsQuenbrelInTheRoamingApplicationData) {
+  const auto lookup = [](std::optional<std::string> appData) {
+    return [appData](const char* name) {
+      return std::string(name) == "APPDATA" ? appData : std::nullopt;
+    };
+  };
+  EXPECT_EQ(UserConfigFolder(lookup("C:\\Users\\u\\AppData\\Roaming")),
+            "C:\\Users\\u\\AppData\\Roaming\\quenbrel\\");
+  EXPECT_EQ(UserConfigFolder(lookup("C:\\Users\\u\\AppData\\Roaming\\")),
+            "C:\\Users\\u\\AppData\\Roaming\\quenbrel\\");
+  EXPECT_EQ(UserConfigFolder(lookup(std::nullopt)), "");
+}
+
+// The folder is made at the first save, also below a folder whose name is no ANSI text.
+TEST(PrepareSettingsFolder, MakesTheApplicationDataFolderAtTheFirstSave) {
+  const std::string root = files::MakeTemporaryFolder("quenbrel-appdata");
+  ASSERT_FALSE(root.empty());
+  const std::string appData = root + "\\Roaming-\xCE\xA9";  // "Roaming-Ω" in UTF-8
+  const std::optional<std::string> old = files::EnvironmentValue("APPDATA");
+  const std::wstring wide = std::filesystem::u8path(appData).wstring();
+  SetEnvironmentVariableW(L"APPDATA", wide.c_str());
+  const std::string folder = appData + "\\quenbrel\\";
+  EXPECT_EQ(UserConfigFolder([](const char* name) { return files::EnvironmentValue(name); }),
+            folder);
+  PrepareSettingsFolder(folder);
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::u8path(folder)));
+  SetEnvironmentVariableW(L"APPDATA", old ? std::filesystem::u8path(*old).wstring().c_str()
+                                          : nullptr);
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::u8path(root), ignored);
+}
+#endif
 
 // XDG_CONFIG_HOME pointed at a fresh folder for one test, and put back afterwards.
 class ScopedConfigHome {
