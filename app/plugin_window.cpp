@@ -139,10 +139,18 @@ void TForm1::tmr1Timer(TComponent&) {
   // One variable for both channels: the knob shows the right channel, which is written last.
   std::uint16_t volume = lastVolume_;
   std::uint8_t flags = 0;
-  if (am1 != nullptr)
-    am1->Mixer().GetVolume(kMasterDestination, kMasterSource, volume, volume, lastMute_, flags);
+  const bool read =
+      am1 != nullptr &&
+      am1->Mixer().GetVolume(kMasterDestination, kMasterSource, volume, volume, lastMute_, flags);
   lastVolume_ = volume;
   knobVolume_ = volume;
+  // A line without a mute control (its flags say so, and they are written only for a line
+  // found on an open mixer) fails the read at the mute, after its volume; any other failure
+  // leaves nothing known.
+  lineKnown_ = read                                  ? MasterLineKnown::kVolumeAndMute
+               : am1 != nullptr && (flags & 128) != 0 ? MasterLineKnown::kVolume
+                                                      : MasterLineKnown::kNoServer;
+  ShowLineStateInHint();
 
   const SliderMetrics metrics = Metrics();
   if (metrics.HasSlider()) {
@@ -206,8 +214,13 @@ void TForm1::PlaceKnob(std::int32_t edge) {
   }
 }
 
+void TForm1::ShowLineStateInHint() {
+  SetHint(VolumeTipText(Caption(), {lineKnown_, knobVolume_, lastMute_}));
+}
+
 void TForm1::SetMasterVolume(std::uint16_t volume) {
   knobVolume_ = volume;
+  ShowLineStateInHint();
   if (am1 == nullptr) return;
   am1->Mixer().SetVolume(kMasterDestination, kMasterSource, volume, volume, lastMute_);
 }

@@ -118,6 +118,15 @@ class Windowing {
   // The strongest reason so far to end: kDisplayLost over kSignal over kNone. Every request also
   // comes as WM_CLOSE to the program's top-level windows.
   virtual EndRequest EndRequested() { return EndRequest::kNone; }
+
+  // The program's one tip: a line of text in the system's tip style, in a small window of its
+  // own that takes no input, placed by PlaceTip (platform/tip_placement.h) beside `beside`
+  // (screen coordinates). Showing it again replaces its text and place. While it is shown, the
+  // pointer's leaving owner is posted to owner as WM_MOUSELEAVE.
+  virtual void ShowTip(HWND owner, std::string_view text, Rect beside) {
+    (void)owner, (void)text, (void)beside;
+  }
+  virtual void HideTip() {}
 };
 
 }  // namespace quenbrel::platform
