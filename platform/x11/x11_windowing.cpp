@@ -36,6 +36,7 @@
 #include "platform/x11/x11_message_box.h"
 #include "platform/x11/x11_pointer_input.h"
 #include "platform/x11/x11_screen.h"
+#include "platform/x11/x11_tooltip.h"
 #include "platform/x11/x11_window_finder.h"
 #include "platform/x11/x11_window_properties.h"
 
@@ -105,6 +106,8 @@ class X11Windowing final : public Windowing {
   Message Next() override;
   bool Peek(Message& message) override;
   EndRequest EndRequested() override;
+  void ShowTip(HWND, std::string_view text, Rect beside) override { tooltip_.Show(text, beside); }
+  void HideTip() override { tooltip_.Hide(); }
 
  private:
   struct WindowRecord {
@@ -142,6 +145,7 @@ class X11Windowing final : public Windowing {
 
   std::unique_ptr<X11Connection> connection_;
   std::unique_ptr<MessageQueue> queue_;
+  X11Tooltip tooltip_{*connection_};
   TerminationSignals signals_;  // writes to the queue's descriptor, so it ends before the queue
   bool signalled_ = false;      // a termination signal has come
   TimerSchedule timers_;
@@ -651,6 +655,8 @@ void X11Windowing::HandleXEvent(XEvent& event) {
         capture_ = nullptr;
         queue_->Push({handle, WM_CAPTURECHANGED, 0, 0}, MessageOrigin::kInput);
       }
+      if (event.type == LeaveNotify && event.xcrossing.detail != NotifyInferior)
+        queue_->Push({handle, WM_MOUSELEAVE, 0, 0}, MessageOrigin::kInput);
       break;
     case ConfigureNotify:
       // A docked window moves only by the program's own requests.
