@@ -158,10 +158,18 @@ void TForm1::tmr1Timer(TComponent&) {
   // One variable for both channels: the knob shows the right channel, which is written last.
   std::uint16_t volume = lastVolume_;
   std::uint8_t flags = 0;
-  if (am1 != nullptr)
-    am1->Mixer().GetVolume(kMasterDestination, kMasterSource, volume, volume, lastMute_, flags);
+  const bool read =
+      am1 != nullptr &&
+      am1->Mixer().GetVolume(kMasterDestination, kMasterSource, volume, volume, lastMute_, flags);
   lastVolume_ = volume;
   knobVolume_ = volume;
+  // A line without a mute control (its flags say so, and they are written only for a line
+  // found on an open mixer) fails the read at the mute, after its volume; any other failure
+  // leaves nothing known.
+  lineKnown_ = read                                  ? MasterLineKnown::kVolumeAndMute
+               : am1 != nullptr && (flags & 128) != 0 ? MasterLineKnown::kVolume
+                                                      : MasterLineKnown::kNoServer;
+  ShowLineStateInHint();
 
   const SliderMetrics metrics = Metrics();
   if (metrics.HasSlider()) {
@@ -225,6 +233,10 @@ void TForm1::PlaceKnob(std::int32_t edge) {
   }
 }
 
+void TForm1::ShowLineStateInHint() {
+  SetHint(VolumeTipText(Caption(), {lineKnown_, knobVolume_, lastMute_}));
+}
+
 bool TForm1::SetMasterVolume(std::uint16_t volume) {
   // Without the component (after the shutdown query) nothing is set, and nothing fails.
   if (am1 != nullptr &&
@@ -232,6 +244,7 @@ bool TForm1::SetMasterVolume(std::uint16_t volume) {
     return false;
   }
   knobVolume_ = volume;
+  ShowLineStateInHint();
   return true;
 }
 

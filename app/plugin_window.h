@@ -11,6 +11,7 @@
 #include "app/settings.h"
 #include "app/skins.h"
 #include "app/slider_drawing.h"
+#include "app/volume_tip.h"
 #include "framework/form.h"
 #include "framework/image.h"
 #include "framework/timer.h"
@@ -80,6 +81,8 @@ class TForm1 : public TForm {
   bool SetMasterVolume(std::uint16_t volume);
   // Marks the strip of the track that a knob's move from `before` to `after` redraws.
   void InvalidateTrackBetween(Rect before, Rect after, bool horizontal);
+  // The hint tells the master line's state as the knob shows it.
+  void ShowLineStateInHint();
   // am1's OnMixerChange, and the follow-up it queues for the loop's idle moment.
   void MixerChanged(std::uint16_t destination, std::uint16_t source);
   void FollowMixerChange();
@@ -104,6 +107,8 @@ class TForm1 : public TForm {
   std::uint16_t lastVolume_ = 0;
   // The volume the knob stands for: the last read, or the last set by the user.
   std::uint16_t knobVolume_ = 0;
+  // What the last tick learnt of the master line, for the hint.
+  MasterLineKnown lineKnown_ = MasterLineKnown::kNothingYet;
   bool laidOut_ = false;
   // The key of the queued follow-up of a change notification (an address of this form's own).
   char mixerChangeFollowed_ = 0;

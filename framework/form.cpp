@@ -41,6 +41,7 @@ constexpr WPARAM kAnyButton = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON;
 TForm::TForm() = default;
 
 TForm::~TForm() {
+  hint_.reset();
   if (MessageLoop* loop = CurrentMessageLoop()) loop->CancelIdleWork(this);
   if (handle_ != nullptr) {
     if (MessageLoop* loop = CurrentMessageLoop()) {
@@ -51,6 +52,19 @@ TForm::~TForm() {
 }
 
 void TForm::SetCaption(std::string caption) { caption_ = std::move(caption); }
+
+const std::string& TForm::Hint() const {
+  static const std::string kNone;
+  return hint_ != nullptr ? hint_->Text() : kNone;
+}
+
+void TForm::SetHint(std::string hint) {
+  if (hint_ == nullptr) {
+    if (hint.empty()) return;
+    hint_ = std::make_unique<HoverHint>(*this);
+  }
+  hint_->SetText(std::move(hint));
+}
 
 void TForm::SetColor(TColor color) {
   if (color == color_) return;
@@ -97,6 +111,7 @@ void TForm::Show() {
 void TForm::Hide() {
   if (!showing_) return;
   showing_ = false;
+  if (hint_ != nullptr) hint_->Cancel();
   if (platform::Windowing* windowing = WindowSystem(); windowing != nullptr && handle_ != nullptr)
     windowing->Show(handle_, false);
 }
@@ -217,10 +232,20 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
+      if (hint_ != nullptr) hint_->PointerPressed();
       PointerDown(message, wParam, client);
       return 0;
     case WM_MOUSEMOVE:
       PointerMove(wParam, client);
+      if (hint_ != nullptr) {
+        const Point origin = ClientOrigin();
+        hint_->PointerMoved({WrapTo32(std::int64_t{origin.x} + client.x),
+                             WrapTo32(std::int64_t{origin.y} + client.y)},
+                            (wParam & kAnyButton) != 0);
+      }
+      return 0;
+    case WM_MOUSELEAVE:
+      if (hint_ != nullptr) hint_->PointerLeft();
       return 0;
     case WM_CAPTURECHANGED:  // lParam: the window that took the capture
     case WM_CANCELMODE:
@@ -238,6 +263,7 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       Wheel(OnMouseWheelHorz, wParam, lParam);
       return 0;
     case WM_MOVE:
+      if (hint_ != nullptr) hint_->Cancel();
       if (movingWindow_ || destroying_) return 0;  // our own move is learnt when it ends
       adoptingWindowPlace_ = true;
       SetBounds(client.x, client.y, Width(), Height());

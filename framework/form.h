@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,7 @@
 
 #include "framework/colors.h"
 #include "framework/control.h"
+#include "framework/hover_hint.h"
 #include "framework/notify_event.h"
 #include "platform/framebuffer.h"
 #include "platform/win_types.h"
@@ -48,6 +50,11 @@ class TForm : public TControl {
   std::int32_t ClientHeight() const { return Height(); }
   void SetClientWidth(std::int32_t width) { SetWidth(width); }
   void SetClientHeight(std::int32_t height) { SetHeight(height); }
+
+  // The text shown beside the form once the pointer rests over it (HoverHint); none while empty.
+  const std::string& Hint() const;
+  void SetHint(std::string hint);
+  bool HintShown() const { return hint_ != nullptr && hint_->Shown(); }
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnShow;
@@ -150,6 +157,8 @@ class TForm : public TControl {
   bool movingWindow_ = false;
   Point moveStartCursor_;
   Point moveStartPosition_;
+  // Made with the first hint, so that a form without one has no timer for it.
+  std::unique_ptr<HoverHint> hint_;
 };
 
 }  // namespace quenbrel

@@ -127,6 +127,15 @@ class Windowing {
   // of a session comes as WM_ENDSESSION to them (wParam TRUE: it ends; FALSE: it was cancelled,
   // and the request is withdrawn).
   virtual EndRequest EndRequested() { return EndRequest::kNone; }
+
+  // The program's one tip: a line of text in the system's tip style, in a small window of its
+  // own that takes no input, placed by PlaceTip (platform/tip_placement.h) beside `beside`
+  // (screen coordinates). Showing it again replaces its text and place. While it is shown, the
+  // pointer's leaving owner is posted to owner as WM_MOUSELEAVE.
+  virtual void ShowTip(HWND owner, std::string_view text, Rect beside) {
+    (void)owner, (void)text, (void)beside;
+  }
+  virtual void HideTip() {}
 };
 
 }  // namespace quenbrel::platform

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/tip_placement.h"
+
 namespace quenbrel::platform {
 namespace {
 
@@ -72,6 +74,7 @@ void SimDesktop::Destroy(HWND window) {
   w->visible = false;
   if (capture_ == window) capture_ = nullptr;
   events_.ForgetWindow(window);
+  if (tip_ && tip_->owner == window) HideTip();
   zOrder_.erase(std::remove(zOrder_.begin(), zOrder_.end(), window), zOrder_.end());
 }
 
@@ -204,27 +207,46 @@ void SimDesktop::PostPointer(UINT message, Point screen, WPARAM keys) {
   Post({target, message, keys, MakePointLParam(screen.x - origin.x, screen.y - origin.y)});
 }
 
-void SimDesktop::MovePointer(Point screen) {
+void SimDesktop::PointerTo(Point screen) {
   cursor_ = screen;
+  if (leaveTracked_ == nullptr || WindowAt(screen) == leaveTracked_) return;
+  Post({leaveTracked_, WM_MOUSELEAVE, 0, 0});
+  leaveTracked_ = nullptr;
+}
+
+void SimDesktop::ShowTip(HWND owner, std::string_view text, Rect beside) {
+  const Size size{static_cast<std::int32_t>(text.size()) * kTipCharWidth + 8, kTipHeight};
+  const Point at = PlaceTip(size, beside, {0, 0, screen_.width, screen_.height});
+  tip_ = Tip{owner, std::string(text), beside, {at.x, at.y, size.width, size.height}};
+  leaveTracked_ = owner;
+}
+
+void SimDesktop::HideTip() {
+  tip_.reset();
+  leaveTracked_ = nullptr;
+}
+
+void SimDesktop::MovePointer(Point screen) {
+  PointerTo(screen);
   PostPointer(WM_MOUSEMOVE, screen, KeyState());
 }
 
 void SimDesktop::PressButton(Button button, Point screen) {
   static constexpr UINT kDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
-  cursor_ = screen;
+  PointerTo(screen);
   buttons_[static_cast<int>(button)] = true;
   PostPointer(kDown[static_cast<int>(button)], screen, KeyState());
 }
 
 void SimDesktop::ReleaseButton(Button button, Point screen) {
   static constexpr UINT kUp[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
-  cursor_ = screen;
+  PointerTo(screen);
   buttons_[static_cast<int>(button)] = false;
   PostPointer(kUp[static_cast<int>(button)], screen, KeyState());
 }
 
 void SimDesktop::TurnWheel(bool horizontal, int delta, Point screen) {
-  cursor_ = screen;
+  PointerTo(screen);
   HWND target = WindowAt(screen);
   if (target == nullptr) return;
   Post({target, static_cast<UINT>(horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL),

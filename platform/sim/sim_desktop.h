@@ -74,6 +74,8 @@ class SimDesktop : public Windowing {
   Message Next() override;
   bool Peek(Message& message) override;
   EndRequest EndRequested() override { return endRequest_; }
+  void ShowTip(HWND owner, std::string_view text, Rect beside) override;
+  void HideTip() override;
 
   // The test's side.
   void SetScreenSize(Size screen) { screen_ = screen; }
@@ -103,6 +105,19 @@ class SimDesktop : public Windowing {
   // The window that receives pointer input at this screen point: the capturing window, else the
   // topmost visible window of ours there (docked children above their host).
   HWND WindowAt(Point screen) const;
+
+  // The tip as shown, drawn in a nominal font of kTipCharWidth by kTipHeight pixels a character.
+  // Like Windows' leave tracking, the pointer's leaving the owner is told (WM_MOUSELEAVE) once
+  // after each ShowTip, and only then.
+  struct Tip {
+    HWND owner = nullptr;
+    std::string text;
+    Rect beside;
+    Rect bounds;
+  };
+  static constexpr std::int32_t kTipCharWidth = 6;
+  static constexpr std::int32_t kTipHeight = 16;
+  const std::optional<Tip>& ShownTip() const { return tip_; }
 
   const std::vector<MessageBoxRecord>& MessageBoxes() const { return boxes_; }
   // Presses OK on an open box; false if it is not open.
@@ -142,6 +157,8 @@ class SimDesktop : public Windowing {
   bool TakeMessage(Message& message);
   void PostPointer(UINT message, Point screen, WPARAM keys);
   WPARAM KeyState() const;
+  // The pointer goes to screen: a tracked leave of the tip's owner is posted.
+  void PointerTo(Point screen);
 
   Size screen_;
   std::uint64_t nextHandle_ = 1;
@@ -156,6 +173,8 @@ class SimDesktop : public Windowing {
   EventCore events_;
   std::function<bool()> idle_;
   EndRequest endRequest_ = EndRequest::kNone;
+  std::optional<Tip> tip_;
+  HWND leaveTracked_ = nullptr;
 };
 
 }  // namespace quenbrel::platform

@@ -12,6 +12,7 @@
 #include "platform/win32/win32_docking.h"
 #include "platform/win32/win32_message_box.h"
 #include "platform/win32/win32_session_end.h"
+#include "platform/win32/win32_tooltip.h"
 
 namespace quenbrel::platform {
 namespace {
@@ -38,6 +39,7 @@ bool IsForTheProgram(UINT message) {
     case WM_ENDSESSION:
     case WM_CAPTURECHANGED:  // as reported by Handle: the capture taken away
     case WM_CANCELMODE:
+    case WM_MOUSELEAVE:  // tracked while a tip is shown
       return true;
     default:
       break;
@@ -220,6 +222,11 @@ class Win32Windowing : public Windowing {
       if (Message taken; Take(msg, taken)) return taken;
     }
   }
+
+  void ShowTip(HWND owner, std::string_view text, Rect beside) override {
+    tooltip_.Show(owner, text, beside);
+  }
+  void HideTip() override { tooltip_.Hide(); }
 
   bool Peek(Message& message) override {
     MSG msg{};
@@ -418,6 +425,7 @@ class Win32Windowing : public Windowing {
 
   HINSTANCE instance_;
   DWORD guiThread_;
+  Win32Tooltip tooltip_{instance_};
   HWND application_ = nullptr;
   bool ownChange_ = false;
   bool releasingCapture_ = false;  // a capture change that our own ReleaseCapture makes

@@ -36,6 +36,7 @@
 #include "platform/x11/x11_message_box.h"
 #include "platform/x11/x11_pointer_input.h"
 #include "platform/x11/x11_screen.h"
+#include "platform/x11/x11_tooltip.h"
 #include "platform/x11/x11_window_finder.h"
 #include "platform/x11/x11_window_properties.h"
 
@@ -105,6 +106,8 @@ class X11Windowing final : public Windowing {
   Message Next() override;
   bool Peek(Message& message) override;
   EndRequest EndRequested() override;
+  void ShowTip(HWND, std::string_view text, Rect beside) override { tooltip_.Show(text, beside); }
+  void HideTip() override { tooltip_.Hide(); }
 
  private:
   struct WindowRecord {
@@ -143,6 +146,7 @@ class X11Windowing final : public Windowing {
   std::unique_ptr<X11Connection> connection_;
   std::unique_ptr<WakeDescriptor> wake_;
   EventCore events_;
+  X11Tooltip tooltip_{*connection_};
   TerminationSignals signals_;  // writes to the wake-up descriptor, so it ends before it
   bool signalled_ = false;      // a termination signal has come
   std::map<std::uintptr_t, WindowRecord> windows_;
@@ -644,6 +648,8 @@ void X11Windowing::HandleXEvent(XEvent& event) {
         capture_ = nullptr;
         events_.Post({handle, WM_CAPTURECHANGED, 0, 0}, MessageOrigin::kInput);
       }
+      if (event.type == LeaveNotify && event.xcrossing.detail != NotifyInferior)
+        events_.Post({handle, WM_MOUSELEAVE, 0, 0}, MessageOrigin::kInput);
       break;
     case ConfigureNotify:
       // A docked window moves only by the program's own requests.

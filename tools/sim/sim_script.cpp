@@ -185,6 +185,9 @@ Script ParseScript(std::string_view text, const std::string& baseFolder) {
       } else if (verb == "display-lost") {
         need(0);
         step.kind = StepKind::kDisplayLost;
+      } else if (verb == "server-lost") {
+        need(0);
+        step.kind = StepKind::kServerLost;
       } else if (verb == "capture-lost") {
         need(0);
         step.kind = StepKind::kCaptureLost;

@@ -28,7 +28,8 @@ enum class StepKind {
   kSignal,
   kDisplayLost,
   kWindowManagerMove,
-  kCaptureLost
+  kCaptureLost,
+  kServerLost
 };
 enum class PointerButton { kLeft, kRight, kMiddle };
 

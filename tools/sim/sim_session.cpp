@@ -227,6 +227,11 @@ void Session::StartStep(const Step& step) {
     case StepKind::kCaptureLost:
       desktop_.LoseCapture();
       break;
+    case StepKind::kServerLost:
+      // Every read and write of a control fails from now on, as over a connection that broke.
+      multimedia_.InjectFailure(platform::MmFailure::Call(platform::MmCall::kMixerGetControlDetails));
+      multimedia_.InjectFailure(platform::MmFailure::Call(platform::MmCall::kMixerSetControlDetails));
+      break;
     case StepKind::kQueryEndSession:
       desktop_.QueryEndSession();
       break;
@@ -262,6 +267,7 @@ Observation Session::Observe(const std::string& step) {
     if (volume.size() > 2) seen.furtherChannels.assign(volume.begin() + 2, volume.end());
     seen.mute = !mute.empty() && mute[0] != 0;
   }
+  if (const auto& tip = desktop_.ShownTip()) seen.tip = tip->text;
   for (const auto& box : desktop_.MessageBoxes()) {
     seen.boxes.push_back(
         {box.id, box.text, box.caption, box.icon == platform::MessageBoxIcon::kError, box.open});
@@ -300,6 +306,7 @@ std::string FormatObservation(const Observation& seen) {
     out << "  box " << box.id << " \"" << box.text << "\" caption \"" << box.caption << "\""
         << (box.errorIcon ? " error-icon" : "") << (box.open ? " open" : " answered") << '\n';
   }
+  if (seen.tip) out << "  tip \"" << *seen.tip << "\"\n";
   return out.str();
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@ struct Observation {
   std::vector<std::uint32_t> furtherChannels;  // a line of more than two channels: the rest
   bool mute = false;
   std::vector<BoxObservation> boxes;  // every box shown so far
+  std::optional<std::string> tip;     // the tip's text while one is shown
 };
 
 std::string FormatObservation(const Observation& observation);
