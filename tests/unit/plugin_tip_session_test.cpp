@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/file_replace.h"
+#include "platform/files.h"
 #include "tools/sim/sim_session.h"
 
 namespace quenbrel::sim {

@@ -172,7 +172,7 @@ TEST_F(Win32Backend, TheComponentOpensThePreferredDevicesMixerAndReopensOnADevic
   ASSERT_EQ(multimedia->MixerGetID(reinterpret_cast<HMIXEROBJ>(static_cast<UINT_PTR>(WAVE_MAPPER)),
                                    &preferred, MIXER_OBJECTF_WAVEOUT),
             MMSYSERR_NOERROR);
-  MessageLoop loop{*windowing};
+  MessageLoop loop;
   TComponent form;
   TAudio& audio = CreateComponent<TAudio>(form);
   TMixerSettings& mixer = audio.Mixer();

@@ -13,6 +13,7 @@
 #include "framework/form.h"
 #include "framework/image.h"
 #include "framework/message_loop.h"
+#include "platform/backends.h"
 #include "platform/win32/win32_windowing.h"
 
 namespace quenbrel::platform {
@@ -121,7 +122,8 @@ struct HeldForm : TForm {
 };
 
 struct Win32FormInput : Win32Input {
-  MessageLoop loop{*windowing};
+  ScopedBackends backends{{windowing.get(), nullptr}};
+  MessageLoop loop;
 
   // Runs the loop until the condition holds, for at most two seconds.
   bool PumpUntil(const std::function<bool()>& condition) {
