@@ -33,8 +33,8 @@ platform::Windowing* WindowSystem() {
 
 }  // namespace
 
-TForm1::TForm1(std::function<std::string()> executableFolder)
-    : executableFolder_(std::move(executableFolder)) {
+TForm1::TForm1(std::function<std::string()> executableFolder, bool standFree)
+    : executableFolder_(std::move(executableFolder)), standFree_(standFree) {
   using std::placeholders::_1;
   using std::placeholders::_2;
   using std::placeholders::_3;
@@ -108,6 +108,8 @@ void TForm1::FormShow(TComponent&) {
   img2->SetTransparent(true);
   img2->Repaint();
 
+  // Told to stand free: the window stays as it is where no host was found, box aside.
+  if (standFree_) return;
   platform::Windowing* windowing = WindowSystem();
   if (windowing == nullptr) return;
   HWND host = windowing->Find("TForm1", "Orvandel");

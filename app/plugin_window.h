@@ -21,8 +21,9 @@ class TAudio;
 
 class TForm1 : public TForm {
  public:
-  // executableFolder names the folder that holds the settings file and the skins.
-  explicit TForm1(std::function<std::string()> executableFolder);
+  // executableFolder names the folder that holds the settings file and the skins; standFree
+  // leaves out the search for the host's window when shown (and the box about its absence).
+  explicit TForm1(std::function<std::string()> executableFolder, bool standFree = false);
   ~TForm1() override;
 
   // Components, as the form resource names them. am1 reads empty once the component has freed
@@ -84,6 +85,7 @@ class TForm1 : public TForm {
   void FollowMixerChange();
 
   std::function<std::string()> executableFolder_;
+  bool standFree_ = false;
   std::string folder_;
   Settings settings_;
   // Whether FormCreate got as far as reading the settings: only then is there a place to save.

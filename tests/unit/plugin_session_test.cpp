@@ -139,6 +139,25 @@ TEST(PluginSession, WithTheHostItDocksWithoutTaskbarEntryOrMessage) {
   EXPECT_TRUE(After(run, "wait 1000").docked);
 }
 
+// --free: no search for the host, so no box and no docking even where a host is there; the
+// taskbar entry stays, as without a host, and the slider works as usual.
+TEST(PluginSession, StartedFreeItStandsFreeWithoutABoxHostOrNot) {
+  for (const std::string host : {"", kHost}) {
+    TempFolder folder;
+    SessionRun run = RunScript(host + "free\nmixer 0 0\nwait 1000\nclick 90,47\n", folder);
+    for (const Observation& seen : run.seen) {
+      EXPECT_TRUE(seen.boxes.empty()) << "host \"" << host << "\" step " << seen.step;
+      if (!seen.windowExists) continue;
+      EXPECT_FALSE(seen.docked) << "host \"" << host << "\" step " << seen.step;
+      EXPECT_TRUE(seen.taskbarEntry) << "host \"" << host << "\" step " << seen.step;
+    }
+    EXPECT_EQ(After(run, "start").visible, true) << "host \"" << host << "\"";
+    EXPECT_EQ(After(run, "wait 1000").window, (Rect{40, 40, 100, 14})) << "host \"" << host << "\"";
+    EXPECT_EQ(LastStep(run).left, 33465u) << "host \"" << host << "\"";
+    EXPECT_EQ(run.exitStatus, 0);
+  }
+}
+
 TEST(PluginSession, TheHostsTitleIsComparedWithoutRegardToCaseOnly) {
   TempFolder folder;
   EXPECT_TRUE(

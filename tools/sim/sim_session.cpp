@@ -121,7 +121,7 @@ void Session::Run(const std::function<void(const Observation&)>& observe) {
     if (script_.hostRefusesChildren) desktop_.RefuseChildren(host);
   }
   desktop_.SetIdleHook([this, &observe] { return OnIdle(observe); });
-  exitStatus_ = RunPlugin(desktop_, [this] { return pluginFolder_; });
+  exitStatus_ = RunPlugin(desktop_, [this] { return pluginFolder_; }, {script_.standFree});
   desktop_.SetIdleHook(nullptr);
   // A step the program ended on (a close) has not been reported at an idle moment.
   if (stepOpen_) {
