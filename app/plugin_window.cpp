@@ -1,6 +1,7 @@
 #include "app/plugin_window.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "app/slider_geometry.h"
@@ -165,7 +166,21 @@ void TForm1::tmr1Timer(TComponent&) {
       laidOut_ = true;
     }
   }
-  PlaceAnchored(offsets_, settings_.alignf, *this, ScreenSize());
+  PlaceTrackOnScreen();
+}
+
+void TForm1::PlaceTrackOnScreen() {
+  const Point held = offsets_;
+  if (!PlaceAnchored(offsets_, settings_.alignf, *this, ScreenSize(), VisibleTrack(Metrics())))
+    return;
+  // The place that shows the track is held from now on, and saved at the end.
+  offsets_ = OffsetsForWindowPlace(settings_.alignf, BoundsRect(), ScreenSize());
+  if (offScreenReported_ || Application == nullptr) return;
+  offScreenReported_ = true;
+  Application->ReportLine("xf=" + std::to_string(held.x) + ", yf=" + std::to_string(held.y) +
+                          " put the slider's track off the screen; the window was moved to " +
+                          std::to_string(Left()) + "," + std::to_string(Top()) + " (xf=" +
+                          std::to_string(offsets_.x) + ", yf=" + std::to_string(offsets_.y) + ")");
 }
 
 void TForm1::InvalidateTrackBetween(Rect before, Rect after, bool horizontal) {

@@ -46,10 +46,15 @@ void TApplication::ShowException(const std::exception& error) {
   if (destroyingForms_) errorWhileDestroying_ = true;
   const std::string text = ErrorReportText(error);
   if (Windowing().EndRequested() != platform::EndRequest::kNone) {
-    std::fprintf(stderr, "%s: %s\n", title_.c_str(), text.c_str());
+    ReportLine(text);
     return;
   }
   RunMessageBox(text, title_, platform::MessageBoxIcon::kError);
+}
+
+void TApplication::ReportLine(std::string_view text) const {
+  std::fprintf(stderr, "%s: %.*s\n", title_.c_str(), static_cast<int>(text.size()), text.data());
+  std::fflush(stderr);
 }
 
 void TApplication::Notification(TComponent* component, TOperation operation) {

@@ -158,6 +158,42 @@ TEST(PluginSession, StartedFreeItStandsFreeWithoutABoxHostOrNot) {
   }
 }
 
+// Offsets that would leave the track where nothing of it can be seen or pressed: the first
+// layout moves the window the least that shows the whole track, says so once, and that place is
+// held by the later ticks and saved. A place that hides only the frame stays as it is.
+TEST(PluginSession, AnOffScreenPlaceIsMovedToShowTheTrackAndThatPlaceIsHeld) {
+  struct Case {
+    std::string ini;
+    Rect window;
+    std::string saved;
+    bool reported;
+  };
+  const std::vector<Case> cases = {
+      {"ini xf=-99999\nini yf=5000\n", {-2, 754, 100, 14}, "xf=-2\nyf=754\n", true},
+      {"ini xf=-2\nini yf=-2\n", {-2, -2, 100, 14}, "xf=-2\nyf=-2\n", false},
+      // Measured from the right and bottom edges: the saved offsets are measured so too.
+      {"ini alignf=12\nini xf=-3000\nini yf=-40\n", {927, 754, 100, 14}, "xf=-3\nyf=0\n", true},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    TempFolder folder;
+    ::testing::internal::CaptureStderr();
+    SessionRun run = RunScript(
+        "free\nini [plugin]\n" + cases[i].ini + "mixer 32768 32768\nwait 1000\nwait 2000\n",
+        folder);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(After(run, "wait 1000").window, cases[i].window) << "case " << i;
+    EXPECT_EQ(LastStep(run).window, cases[i].window) << "case " << i;
+    EXPECT_NE(run.settingsFile.find(cases[i].saved), std::string::npos)
+        << "case " << i << ": " << run.settingsFile;
+    const std::string report = "put the slider's track off the screen";
+    const std::size_t first = said.find(report);
+    EXPECT_EQ(first != std::string::npos, cases[i].reported) << "case " << i << ": " << said;
+    if (first != std::string::npos) {
+      EXPECT_EQ(said.find(report, first + 1), std::string::npos) << "case " << i << ": " << said;
+    }
+  }
+}
+
 TEST(PluginSession, TheHostsTitleIsComparedWithoutRegardToCaseOnly) {
   TempFolder folder;
   EXPECT_TRUE(
