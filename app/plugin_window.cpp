@@ -99,6 +99,9 @@ void TForm1::FormCreate(TComponent&) {
   });
   offsets_ = {settings_.xf, settings_.yf};
   settingsRead_ = true;
+  if (Application != nullptr) {
+    for (const std::string& notice : SettingsNotices(settings_)) Application->ReportLine(notice);
+  }
 }
 
 void TForm1::FormShow(TComponent&) {

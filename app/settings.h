@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/skins.h"
 #include "app/slider_geometry.h"
@@ -39,6 +40,11 @@ std::string SettingsFilePath(const std::string& folder);
 
 // What the slider geometry reads: the settings and the skins' sizes as held.
 SliderMetrics MetricsOf(const Settings& settings, const SkinBitmaps& skins);
+
+// What the settings make of the slider that a user would not guess from what it shows: an
+// orientation other than 0 and 1 (no slider at all), a track whose sx1 lies past its sx2 (a
+// knob that runs backwards and presses that set nothing). One line each, naming the value.
+std::vector<std::string> SettingsNotices(const Settings& settings);
 
 // Where a damaged skin file is reported (the application's default error report).
 using DamageReport = std::function<void(const std::exception& error)>;

@@ -2,6 +2,7 @@
 // handlers and audio component, driven through quenbrel-sim sessions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -191,6 +192,33 @@ TEST(PluginSession, AnOffScreenPlaceIsMovedToShowTheTrackAndThatPlaceIsHeld) {
     if (first != std::string::npos) {
       EXPECT_EQ(said.find(report, first + 1), std::string::npos) << "case " << i << ": " << said;
     }
+  }
+}
+
+// Settings that leave no slider, or a backwards one, are said once on stderr, at the start.
+TEST(PluginSession, ADeadOrBackwardsSliderIsSaidOnceWithTheValueThatMakesIt) {
+  struct Case {
+    std::string ini;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"ini orientation=7\n", "quenbrel: orientation=7 shows no slider"},
+      {"ini sx1=96\nini sx2=2\n", "quenbrel: sx1=96 lies past sx2=2"},
+      {"ini sx1=2\n", ""},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    TempFolder folder;
+    ::testing::internal::CaptureStderr();
+    RunScript(std::string(kHost) + "ini [plugin]\n" + cases[i].ini +
+                  "wait 1000\nclick 60,47\nwait 2000\n",
+              folder);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (cases[i].said.empty()) {
+      EXPECT_EQ(said, "") << "case " << i;
+      continue;
+    }
+    EXPECT_TRUE(said.starts_with(cases[i].said)) << "case " << i << ": " << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "case " << i << ": " << said;
   }
 }
 
