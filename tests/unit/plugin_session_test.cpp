@@ -869,11 +869,11 @@ TEST_F(ScriptFileRun, PrintsEveryStepAndLeavesNothingBehind) {
       << printed;
   EXPECT_NE(printed.find("> close\n  window none"), std::string::npos) << printed;
   EXPECT_NE(printed.find("> end\n"), std::string::npos) << printed;
-  const std::string folderStart =
-      fs::path(tmpdir_.Path() + "quenbrel-sim-").make_preferred().string();
-  EXPECT_NE(printed.find("exit status 0\nsettings file " + folderStart), std::string::npos)
+  // The folder is gone at the end, so its path is not printed.
+  EXPECT_NE(printed.find("exit status 0\nsettings file quenbrel.ini:\n[plugin]\nxf=40\nyf=40\n"),
+            std::string::npos)
       << printed;
-  EXPECT_NE(printed.find("quenbrel.ini:\n[plugin]\nxf=40\nyf=40\n"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find(tmpdir_.Path()), std::string::npos) << printed;
   EXPECT_TRUE(FoldersMade().empty());
   EXPECT_EQ(err.str(), "");
 }
@@ -884,6 +884,9 @@ TEST_F(ScriptFileRun, KeepsItsFolderWhenAsked) {
   const std::vector<std::string> made = FoldersMade();
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(err.str(), "quenbrel-sim: kept " + fs::path(made[0]).make_preferred().string() + "\n");
+  EXPECT_NE(out.str().find("settings file " + fs::path(made[0]).make_preferred().string()),
+            std::string::npos)
+      << out.str();
   EXPECT_TRUE(fs::exists(made[0] + "/quenbrel.ini"));
 }
 

@@ -323,7 +323,9 @@ int RunScriptFile(const std::string& scriptPath, std::ostream& out, std::ostream
     Session session(ParseScript(text, FolderOfPath(scriptPath)), folder);
     session.Run([&](const Observation& seen) { out << FormatObservation(seen); });
     out << "exit status " << session.ExitStatus() << '\n';
-    out << "settings file " << session.PluginFolder() << "quenbrel.ini:\n";
+    // The folder is named only when it is kept: without --keep it is gone once this is read.
+    out << "settings file " << (options.keepFolder ? session.PluginFolder() : std::string())
+        << "quenbrel.ini:\n";
     if (session.SettingsFileExists()) {
       out << session.SettingsFileText();
     } else {
