@@ -78,12 +78,12 @@ Rect PlaceReachingTrack(Rect place, Rect track, Rect area) {
 }
 
 bool PlaceAnchored(Point offsets, std::int32_t alignf, TControl& window, Size screen,
-                   std::optional<Rect> track) {
+                   std::optional<Rect> track, Rect area) {
   Rect place =
       ComputeAnchoredBounds(offsets.x, offsets.y, window.Width(), window.Height(), screen, alignf);
   bool moved = false;
-  if (track && screen.width > 0 && screen.height > 0) {
-    const Rect reaching = PlaceReachingTrack(place, *track, {0, 0, screen.width, screen.height});
+  if (track && area.width > 0 && area.height > 0) {
+    const Rect reaching = PlaceReachingTrack(place, *track, area);
     moved = reaching != place;
     place = reaching;
   }

@@ -39,10 +39,11 @@ Rect PlaceReachingTrack(Rect place, Rect track, Rect area);
 
 // Puts the window at the anchored place of the stored offsets, as each placing tick does: the
 // results are applied as width, height, left, top. With a track (in the window's client
-// coordinates) and a screen of some size, a place that would leave the track not wholly on the
-// screen is moved by PlaceReachingTrack first. Returns whether it was so moved.
+// coordinates) and an area of some size (in the coordinates of the window's parent: the screen,
+// or the host's client area), a place that would leave the track not wholly in the area is moved
+// by PlaceReachingTrack first. Returns whether it was so moved.
 bool PlaceAnchored(Point offsets, std::int32_t alignf, TControl& window, Size screen,
-                   std::optional<Rect> track = std::nullopt);
+                   std::optional<Rect> track = std::nullopt, Rect area = {});
 
 // The offsets a window placed at window stands for: its left and top converted by
 // ComputeAnchoredBounds at its size (screen size, alignf). An axis that alignf centres or makes

@@ -125,6 +125,7 @@ void TForm1::FormShow(TComponent&) {
   // Refused (a host of higher privilege): the slider stands free with its taskbar entry, as
   // without a host but with no box, since the host is there; the backend notes why.
   if (own != nullptr && !windowing->SetParent(own, host)) return;
+  if (own != nullptr) dockedInto_ = host;
   if (Application != nullptr) windowing->Show(Application->Handle(), false);
 }
 
@@ -172,18 +173,29 @@ void TForm1::tmr1Timer(TComponent&) {
   PlaceTrackOnScreen();
 }
 
+Rect TForm1::ReachableArea() const {
+  const Size screen = ScreenSize();
+  platform::Windowing* windowing = WindowSystem();
+  if (dockedInto_ == nullptr || windowing == nullptr) return {0, 0, screen.width, screen.height};
+  // Docked, the window's place is in the host's client area, and only that part shows.
+  const Size client = windowing->ClientSize(dockedInto_);
+  return {0, 0, client.width, client.height};
+}
+
 void TForm1::PlaceTrackOnScreen() {
   const Point held = offsets_;
-  if (!PlaceAnchored(offsets_, settings_.alignf, *this, ScreenSize(), VisibleTrack(Metrics())))
+  if (!PlaceAnchored(offsets_, settings_.alignf, *this, ScreenSize(), VisibleTrack(Metrics()),
+                     ReachableArea()))
     return;
   // The place that shows the track is held from now on, and saved at the end.
   offsets_ = OffsetsForWindowPlace(settings_.alignf, BoundsRect(), ScreenSize());
   if (offScreenReported_ || Application == nullptr) return;
   offScreenReported_ = true;
-  Application->ReportLine("xf=" + std::to_string(held.x) + ", yf=" + std::to_string(held.y) +
-                          " put the slider's track off the screen; the window was moved to " +
-                          std::to_string(Left()) + "," + std::to_string(Top()) + " (xf=" +
-                          std::to_string(offsets_.x) + ", yf=" + std::to_string(offsets_.y) + ")");
+  Application->ReportLine(
+      "xf=" + std::to_string(held.x) + ", yf=" + std::to_string(held.y) +
+      " put the slider's track where it cannot be seen; the window was moved to " +
+      std::to_string(Left()) + "," + std::to_string(Top()) + " (xf=" + std::to_string(offsets_.x) +
+      ", yf=" + std::to_string(offsets_.y) + ")");
 }
 
 void TForm1::InvalidateTrackBetween(Rect before, Rect after, bool horizontal) {

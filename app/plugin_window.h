@@ -76,9 +76,12 @@ class TForm1 : public TForm {
   // Whether the window and both controls still have the sizes and the knob its place across the
   // slider that a layout gives them, so that a new volume only moves the knob.
   bool LayoutStands(const SliderMetrics& metrics) const;
-  // The anchored place of the offsets held; where that would leave the track off the screen, the
-  // nearest place that shows it, whose offsets are then held (said once on stderr).
+  // The anchored place of the offsets held; where that would leave the track not wholly in the
+  // reachable area, the nearest place that shows it, whose offsets are then held (said once on
+  // stderr).
   void PlaceTrackOnScreen();
+  // Where the track must lie to be seen: the screen, or docked the host's client area.
+  Rect ReachableArea() const;
   // Both channels of the master line to volume, with the mute state last read.
   void SetMasterVolume(std::uint16_t volume);
   // Marks the strip of the track that a knob's move from `before` to `after` redraws.
@@ -104,6 +107,8 @@ class TForm1 : public TForm {
   std::uint16_t knobVolume_ = 0;
   bool laidOut_ = false;
   bool offScreenReported_ = false;
+  // The host's window once the form is docked into it.
+  HWND dockedInto_ = nullptr;
   // The key of the queued follow-up of a change notification (an address of this form's own).
   char mixerChangeFollowed_ = 0;
 };

@@ -151,25 +151,28 @@ TEST(PlaceAnchored, BringsTheTrackOntoTheScreenAndSaysWhetherItMoved) {
     Point offsets;
     std::int32_t alignf;
     std::optional<Rect> track;
-    Size screen;
+    Rect area;
     Rect expected;
     bool moved;
   };
   const std::vector<Case> cases = {
-      {{40, 40}, 0, kTrack, kScreen, {40, 40, 100, 14}, false},
-      {{-99999, 5000}, 0, kTrack, kScreen, {-2, 754, 100, 14}, true},
-      {{-99999, 5000}, 0, std::nullopt, kScreen, {-99999, 5000, 100, 14}, false},  // no slider
-      {{-99999, 5000}, 0, kTrack, {0, 0}, {-99999, 5000, 100, 14}, false},  // no screen known
-      {{-50, 40}, 4, kTrack, kScreen, {927, 40, 100, 14}, true},    // from the right: 974 is off
-      {{40, 5000}, 16, kTrack, kScreen, {0, 754, 1024, 14}, true},  // full width, off the bottom
-      {{40, 40}, 48, kTrack, kScreen, {0, 0, 1024, 768}, false},
+      {{40, 40}, 0, kTrack, kArea, {40, 40, 100, 14}, false},
+      {{-99999, 5000}, 0, kTrack, kArea, {-2, 754, 100, 14}, true},
+      {{-99999, 5000}, 0, std::nullopt, kArea, {-99999, 5000, 100, 14}, false},  // no slider
+      {{-99999, 5000}, 0, kTrack, {}, {-99999, 5000, 100, 14}, false},           // no area known
+      {{-50, 40}, 4, kTrack, kArea, {927, 40, 100, 14}, true},    // from the right: 974 is off
+      {{40, 5000}, 16, kTrack, kArea, {0, 754, 1024, 14}, true},  // full width, off the bottom
+      {{40, 40}, 48, kTrack, kArea, {0, 0, 1024, 768}, false},
+      // Docked into a host whose client area is 300 by 100: measured from the screen's right
+      // edge, 40 puts the window far past the host's.
+      {{40, 40}, 4, kTrack, {0, 0, 300, 100}, {203, 40, 100, 14}, true},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     TControl window;
     window.SetWidth(100);
     window.SetHeight(14);
-    EXPECT_EQ(PlaceAnchored(c.offsets, c.alignf, window, c.screen, c.track), c.moved)
+    EXPECT_EQ(PlaceAnchored(c.offsets, c.alignf, window, kScreen, c.track, c.area), c.moved)
         << "case " << i;
     EXPECT_EQ(window.BoundsRect(), c.expected) << "case " << i;
   }

@@ -164,29 +164,33 @@ TEST(PluginSession, StartedFreeItStandsFreeWithoutABoxHostOrNot) {
 // held by the later ticks and saved. A place that hides only the frame stays as it is.
 TEST(PluginSession, AnOffScreenPlaceIsMovedToShowTheTrackAndThatPlaceIsHeld) {
   struct Case {
-    std::string ini;
+    std::string setUp;
     Rect window;
     std::string saved;
     bool reported;
   };
   const std::vector<Case> cases = {
-      {"ini xf=-99999\nini yf=5000\n", {-2, 754, 100, 14}, "xf=-2\nyf=754\n", true},
-      {"ini xf=-2\nini yf=-2\n", {-2, -2, 100, 14}, "xf=-2\nyf=-2\n", false},
+      {"free\nini xf=-99999\nini yf=5000\n", {-2, 754, 100, 14}, "xf=-2\nyf=754\n", true},
+      {"free\nini xf=-2\nini yf=-2\n", {-2, -2, 100, 14}, "xf=-2\nyf=-2\n", false},
       // Measured from the right and bottom edges: the saved offsets are measured so too.
-      {"ini alignf=12\nini xf=-3000\nini yf=-40\n", {927, 754, 100, 14}, "xf=-3\nyf=0\n", true},
+      {"free\nini alignf=12\nini xf=-3000\nini yf=-40\n",
+       {927, 754, 100, 14},
+       "xf=-3\nyf=0\n",
+       true},
+      // Docked into a host of 300 by 100 at 50,50: its client area is what must show the track.
+      {"host 50,50 300x100\nini xf=500\nini yf=-20\n", {203, -2, 100, 14}, "xf=203\nyf=-2\n", true},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     TempFolder folder;
     ::testing::internal::CaptureStderr();
     SessionRun run = RunScript(
-        "free\nini [plugin]\n" + cases[i].ini + "mixer 32768 32768\nwait 1000\nwait 2000\n",
-        folder);
+        "ini [plugin]\n" + cases[i].setUp + "mixer 32768 32768\nwait 1000\nwait 2000\n", folder);
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(After(run, "wait 1000").window, cases[i].window) << "case " << i;
     EXPECT_EQ(LastStep(run).window, cases[i].window) << "case " << i;
     EXPECT_NE(run.settingsFile.find(cases[i].saved), std::string::npos)
         << "case " << i << ": " << run.settingsFile;
-    const std::string report = "put the slider's track off the screen";
+    const std::string report = "put the slider's track where it cannot be seen";
     const std::size_t first = said.find(report);
     EXPECT_EQ(first != std::string::npos, cases[i].reported) << "case " << i << ": " << said;
     if (first != std::string::npos) {
