@@ -114,6 +114,27 @@ case_docked() {
   [ ! -s "$E2E_WORK/slider.log" ] || e2e_fail "the slider wrote to its output: $(head -n 3 "$E2E_WORK/slider.log")"
 }
 
+# A place past the host's client area (300x100 here) is moved the least that shows the whole
+# track there, said once in the log, and that place is saved: the track x 2..96, y 2..13 of the
+# window ends at the host's last column (300 - 2 - 95 = 203) and starts at its top row (-2).
+case_docked_reachable() {
+  e2e_begin
+  e2e_start_host --at 100,50 --size 300x100
+  e2e_folder $'[plugin]\nxf=500\nyf=-20\n'
+  e2e_start_slider
+  e2e_wait_slider_laid_out 5
+  _assert_docked
+  e2e_wait_until 3 "the slider stands at 203,-2 in the host" _slider_at 203 -2
+  e2e_holds_for 1.5 "the later ticks keep the place" _slider_at 203 -2
+  _e2e_bounded "$QUENBREL_SEND_CLOSE" "$SLIDER_WINDOW" || e2e_fail "could not send the close request"
+  e2e_wait_exit "$SLIDER_PID" 5
+  [ "$E2E_EXIT" -eq 0 ] || e2e_fail "the slider ended with status $E2E_EXIT"
+  [ "$(e2e_ini_value xf),$(e2e_ini_value yf)" = 203,-2 ] ||
+    e2e_fail "saved xf,yf $(e2e_ini_value xf),$(e2e_ini_value yf), not 203,-2"
+  [ "$(grep -c "where it cannot be seen" "$E2E_WORK/slider.log")" = 1 ] ||
+    e2e_fail "the move was not said once: $(cat "$E2E_WORK/slider.log")"
+}
+
 # External volume changes move the knob by the next tick; the picture is quenbrel-preview's.
 case_follows_volume() {
   e2e_begin
