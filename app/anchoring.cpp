@@ -60,13 +60,38 @@ Rect ComputeAnchoredBounds(std::int32_t x, std::int32_t y, std::int32_t w, std::
   return bounds;
 }
 
-void PlaceAnchored(Point offsets, std::int32_t alignf, TControl& window, Size screen) {
-  const Rect place =
+Rect PlaceReachingTrack(Rect place, Rect track, Rect area) {
+  // The shift along one axis that brings [start, start + length) into [areaStart, areaEnd).
+  const auto shift = [](std::int64_t start, std::int64_t length, std::int64_t areaStart,
+                        std::int64_t areaLength) -> std::int64_t {
+    if (start < areaStart || length > areaLength) return areaStart - start;
+    const std::int64_t beyond = start + length - (areaStart + areaLength);
+    return beyond > 0 ? -beyond : 0;
+  };
+  const std::int64_t dx =
+      shift(std::int64_t{place.left} + track.left, track.width, area.left, area.width);
+  const std::int64_t dy =
+      shift(std::int64_t{place.top} + track.top, track.height, area.top, area.height);
+  place.left = WrapTo32(place.left + dx);
+  place.top = WrapTo32(place.top + dy);
+  return place;
+}
+
+bool PlaceAnchored(Point offsets, std::int32_t alignf, TControl& window, Size screen,
+                   std::optional<Rect> track, Rect area) {
+  Rect place =
       ComputeAnchoredBounds(offsets.x, offsets.y, window.Width(), window.Height(), screen, alignf);
+  bool moved = false;
+  if (track && area.width > 0 && area.height > 0) {
+    const Rect reaching = PlaceReachingTrack(place, *track, area);
+    moved = reaching != place;
+    place = reaching;
+  }
   window.SetWidth(place.width);
   window.SetHeight(place.height);
   window.SetLeft(place.left);
   window.SetTop(place.top);
+  return moved;
 }
 
 Point OffsetsForWindowPlace(std::int32_t alignf, Rect window, Size screen) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "framework/control.h"
 #include "platform/geometry.h"
@@ -30,9 +31,19 @@ namespace quenbrel {
 Rect ComputeAnchoredBounds(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
                            Size screen, std::int32_t code);
 
+// The place of a window at `place` moved the least distance that brings `track` (in the
+// window's client coordinates) wholly into `area`; along an axis where the track is longer than
+// the area, its start comes to the area's start. The place as it is when the track already lies
+// wholly in the area, whatever else of the window lies outside it.
+Rect PlaceReachingTrack(Rect place, Rect track, Rect area);
+
 // Puts the window at the anchored place of the stored offsets, as each placing tick does: the
-// results are applied as width, height, left, top.
-void PlaceAnchored(Point offsets, std::int32_t alignf, TControl& window, Size screen);
+// results are applied as width, height, left, top. With a track (in the window's client
+// coordinates) and an area of some size (in the coordinates of the window's parent: the screen,
+// or the host's client area), a place that would leave the track not wholly in the area is moved
+// by PlaceReachingTrack first. Returns whether it was so moved.
+bool PlaceAnchored(Point offsets, std::int32_t alignf, TControl& window, Size screen,
+                   std::optional<Rect> track = std::nullopt, Rect area = {});
 
 // The offsets a window placed at window stands for: its left and top converted by
 // ComputeAnchoredBounds at its size (screen size, alignf). An axis that alignf centres or makes

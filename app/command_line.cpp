@@ -11,7 +11,7 @@
 namespace quenbrel {
 namespace {
 
-constexpr std::string_view kUsage = "usage: quenbrel [--help | --version]\n";
+constexpr std::string_view kUsage = "usage: quenbrel [--free | --help | --version]\n";
 
 constexpr std::string_view kHelp =
     "quenbrel: a skinned volume slider for the desktop.\n"
@@ -24,6 +24,8 @@ constexpr std::string_view kHelp =
     "the program's own folder when you may write there, otherwise from\n"
     "${XDG_CONFIG_HOME:-~/.config}/quenbrel/. The window's place is saved there at exit.\n"
     "\n"
+    "  --free         stand free from the start: do not look for the desktop shell's window,\n"
+    "                 and show no box about it (for desktops without that shell)\n"
     "  -h, --help     show this text and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -34,8 +36,12 @@ constexpr std::string_view kHelp =
 std::string_view ProgramVersion() { return QUENBREL_VERSION; }
 
 std::optional<int> AnswerCommandLine(std::span<const std::string_view> args, std::ostream& out,
-                                     std::ostream& err) {
+                                     std::ostream& err, PluginOptions& options) {
   if (args.empty()) return std::nullopt;
+  if (args.size() == 1 && args[0] == "--free") {
+    options.standFree = true;
+    return std::nullopt;
+  }
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     out << kUsage << '\n' << kHelp;
     return 0;
@@ -48,10 +54,10 @@ std::optional<int> AnswerCommandLine(std::span<const std::string_view> args, std
   return 2;
 }
 
-std::optional<int> AnswerCommandLine(int argc, char** argv) {
+std::optional<int> AnswerCommandLine(int argc, char** argv, PluginOptions& options) {
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  std::optional<int> status = AnswerCommandLine(args, std::cout, std::cerr);
+  std::optional<int> status = AnswerCommandLine(args, std::cout, std::cerr, options);
   std::cout.flush();
   return status;
 }

@@ -1,5 +1,6 @@
-// The program's command line. The slider itself takes no arguments; --help and --version answer
-// without a display, and anything else is a usage error.
+// The program's command line. The slider runs without arguments, or with --free to stand free
+// from the start; --help (-h) and --version answer without a display, and anything else is a
+// usage error.
 #pragma once
 
 #include <optional>
@@ -7,16 +8,18 @@
 #include <span>
 #include <string_view>
 
+#include "app/program.h"
+
 namespace quenbrel {
 
 // The exit status when the command line is answered here (0 after --help or --version, 2 with
-// the usage on err for anything else); nothing when the slider is to run. args are the
-// arguments after the program's name.
+// the usage on err for anything else); nothing when the slider is to run, with what options
+// then holds. args are the arguments after the program's name.
 std::optional<int> AnswerCommandLine(std::span<const std::string_view> args, std::ostream& out,
-                                     std::ostream& err);
+                                     std::ostream& err, PluginOptions& options);
 
 // The same for main()'s own arguments, answered on stdout and stderr.
-std::optional<int> AnswerCommandLine(int argc, char** argv);
+std::optional<int> AnswerCommandLine(int argc, char** argv, PluginOptions& options);
 
 std::string_view ProgramVersion();
 

@@ -17,7 +17,9 @@
 #include "platform/x11/x11_windowing.h"
 
 int main(int argc, char** argv) {
-  if (std::optional<int> answered = quenbrel::AnswerCommandLine(argc, argv)) return *answered;
+  quenbrel::PluginOptions options;
+  if (std::optional<int> answered = quenbrel::AnswerCommandLine(argc, argv, options))
+    return *answered;
   std::string error;
   std::unique_ptr<quenbrel::platform::Windowing> windowing =
       quenbrel::platform::CreateX11Windowing(&error);
@@ -33,7 +35,7 @@ int main(int argc, char** argv) {
   {
     quenbrel::platform::ScopedBackends backends{{windowing.get(), multimedia.get()}};
     try {
-      status = quenbrel::RunPlugin([] { return quenbrel::SettingsFolder(); });
+      status = quenbrel::RunPlugin([] { return quenbrel::SettingsFolder(); }, options);
     } catch (const std::exception& failure) {
       std::fprintf(stderr, "quenbrel: %s\n", failure.what());
     }

@@ -1,6 +1,7 @@
 #include "app/plugin_window.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "app/slider_geometry.h"
@@ -35,8 +36,8 @@ TComponent* CreatePluginComponent(std::string_view className, TForm& form) {
 
 }  // namespace
 
-TForm1::TForm1(std::function<std::string()> executableFolder)
-    : executableFolder_(std::move(executableFolder)) {
+TForm1::TForm1(std::function<std::string()> executableFolder, bool standFree)
+    : executableFolder_(std::move(executableFolder)), standFree_(standFree) {
   using std::placeholders::_1;
   using std::placeholders::_2;
   using std::placeholders::_3;
@@ -118,6 +119,9 @@ void TForm1::FormCreate(TComponent&) {
     settingsFileKept_ = true;
     ShowNotice(*notice);
   }
+  if (Application != nullptr) {
+    for (const std::string& notice : SettingsNotices(settings_)) Application->ReportLine(notice);
+  }
 }
 
 void TForm1::FormShow(TComponent&) {
@@ -128,6 +132,8 @@ void TForm1::FormShow(TComponent&) {
   img2->SetTransparent(true);
   img2->Repaint();
 
+  // Told to stand free: the window stays as it is where no host was found, box aside.
+  if (standFree_) return;
   if (WindowSystem() == nullptr) return;
   HWND host = FindTopLevelWindow("TForm1", "Orvandel");
   if (host == nullptr) {
@@ -138,6 +144,7 @@ void TForm1::FormShow(TComponent&) {
   // Refused (a host of higher privilege): the slider stands free with its taskbar entry, as
   // without a host but with no box, since the host is there; the backend notes why.
   if (own != nullptr && !SetWindowParent(own, host)) return;
+  if (own != nullptr) dockedInto_ = host;
   if (Application != nullptr) SetWindowVisible(Application->Handle(), false);
 }
 
@@ -190,7 +197,31 @@ void TForm1::tmr1Timer(TComponent&) {
       laidOut_ = true;
     }
   }
-  PlaceAnchored(offsets_, settings_.alignf, *this, ScreenSize());
+  PlaceTrackOnScreen();
+}
+
+Rect TForm1::ReachableArea() const {
+  const Size screen = ScreenSize();
+  if (dockedInto_ == nullptr || WindowSystem() == nullptr) return {0, 0, screen.width, screen.height};
+  // Docked, the window's place is in the host's client area, and only that part shows.
+  const Size client = WindowClientSize(dockedInto_);
+  return {0, 0, client.width, client.height};
+}
+
+void TForm1::PlaceTrackOnScreen() {
+  const Point held = offsets_;
+  if (!PlaceAnchored(offsets_, settings_.alignf, *this, ScreenSize(), VisibleTrack(Metrics()),
+                     ReachableArea()))
+    return;
+  // The place that shows the track is held from now on, and saved at the end.
+  offsets_ = OffsetsForWindowPlace(settings_.alignf, BoundsRect(), ScreenSize());
+  if (offScreenReported_ || Application == nullptr) return;
+  offScreenReported_ = true;
+  Application->ReportLine(
+      "xf=" + std::to_string(held.x) + ", yf=" + std::to_string(held.y) +
+      " put the slider's track where it cannot be seen; the window was moved to " +
+      std::to_string(Left()) + "," + std::to_string(Top()) + " (xf=" + std::to_string(offsets_.x) +
+      ", yf=" + std::to_string(offsets_.y) + ")");
 }
 
 void TForm1::InvalidateTrackBetween(Rect before, Rect after, bool horizontal) {

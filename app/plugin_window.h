@@ -22,8 +22,9 @@ class TAudio;
 
 class TForm1 : public TForm {
  public:
-  // executableFolder names the folder that holds the settings file and the skins.
-  explicit TForm1(std::function<std::string()> executableFolder);
+  // executableFolder names the folder that holds the settings file and the skins; standFree
+  // leaves out the search for the host's window when shown (and the box about its absence).
+  explicit TForm1(std::function<std::string()> executableFolder, bool standFree = false);
   ~TForm1() override;
 
   // Components, as the form resource names them. am1 reads empty once the component has freed
@@ -76,6 +77,12 @@ class TForm1 : public TForm {
   // Whether the window and both controls still have the sizes and the knob its place across the
   // slider that a layout gives them, so that a new volume only moves the knob.
   bool LayoutStands(const SliderMetrics& metrics) const;
+  // The anchored place of the offsets held; where that would leave the track not wholly in the
+  // reachable area, the nearest place that shows it, whose offsets are then held (said once on
+  // stderr).
+  void PlaceTrackOnScreen();
+  // Where the track must lie to be seen: the screen, or docked the host's client area.
+  Rect ReachableArea() const;
   // Both channels of the master line to volume, with the mute state last read; false when the
   // mixer refused it.
   bool SetMasterVolume(std::uint16_t volume);
@@ -92,6 +99,7 @@ class TForm1 : public TForm {
   void SessionGoesOn();
 
   std::function<std::string()> executableFolder_;
+  bool standFree_ = false;
   std::string folder_;
   Settings settings_;
   // Whether FormCreate got as far as reading the settings: only then is there a place to save.
@@ -110,6 +118,9 @@ class TForm1 : public TForm {
   // What the last tick learnt of the master line, for the hint.
   MasterLineKnown lineKnown_ = MasterLineKnown::kNothingYet;
   bool laidOut_ = false;
+  bool offScreenReported_ = false;
+  // The host's window once the form is docked into it.
+  HWND dockedInto_ = nullptr;
   // The key of the queued follow-up of a change notification (an address of this form's own).
   char mixerChangeFollowed_ = 0;
 };

@@ -9,11 +9,11 @@
 
 namespace quenbrel {
 
-int RunPlugin(std::function<std::string()> executableFolder) {
+int RunPlugin(std::function<std::string()> executableFolder, PluginOptions options) {
   TApplication application;
   Application->Initialize();
   Application->SetTitle("quenbrel");
-  Application->CreateForm(Form1, std::move(executableFolder));
+  Application->CreateForm(Form1, std::move(executableFolder), options.standFree);
   Application->Run();
   // The application's exit work destroys the form, which saves its place.
   const bool exitWorkFailed = application.DestroyForms();

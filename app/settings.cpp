@@ -19,6 +19,21 @@ SliderMetrics MetricsOf(const Settings& settings, const SkinBitmaps& skins) {
   return metrics;
 }
 
+std::vector<std::string> SettingsNotices(const Settings& settings) {
+  std::vector<std::string> notices;
+  if (settings.orientation != 0 && settings.orientation != 1) {
+    notices.push_back("orientation=" + std::to_string(settings.orientation) +
+                      " shows no slider (0 is horizontal, 1 vertical): the window shows only its "
+                      "face, and presses and the wheel do nothing");
+  } else if (settings.sx1 > settings.sx2) {
+    notices.push_back("sx1=" + std::to_string(settings.sx1) +
+                      " lies past sx2=" + std::to_string(settings.sx2) +
+                      ": the knob runs backwards, and presses and drags on the track set no "
+                      "volume");
+  }
+  return notices;
+}
+
 void LoadSettings(const std::string& folder, Settings& settings, SkinBitmaps& skins,
                   TControl& window, const DamageReport& report) {
   const TIniFile ini(SettingsFilePath(folder));

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/skins.h"
 #include "app/slider_geometry.h"
@@ -40,6 +41,11 @@ std::string SettingsFilePath(const std::string& folder);
 
 // What the slider geometry reads: the settings and the skins' sizes as held.
 SliderMetrics MetricsOf(const Settings& settings, const SkinBitmaps& skins);
+
+// What the settings make of the slider that a user would not guess from what it shows: an
+// orientation other than 0 and 1 (no slider at all), a track whose sx1 lies past its sx2 (a
+// knob that runs backwards and presses that set nothing). One line each, naming the value.
+std::vector<std::string> SettingsNotices(const Settings& settings);
 
 // The load at window creation, in this order: name the settings file in folder; load both skins,
 // each from its file when that exists, otherwise the built-in one; read orientation and, when it

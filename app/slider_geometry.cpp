@@ -1,5 +1,8 @@
 #include "app/slider_geometry.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace quenbrel {
 namespace {
 
@@ -34,6 +37,19 @@ std::int64_t TrackLength(const SliderMetrics& m) { return std::int64_t{m.sx2} - 
 // H - value - SH/2: turns a vertical track offset into a top edge and back.
 std::int64_t FlipVertically(const SliderMetrics& m, std::int32_t windowHeight, std::int64_t value) {
   return std::int64_t{windowHeight} - value - HalfDown(m.sliderHeight);
+}
+
+// The track rectangle's bounds, every one included, in 64 bits: along the track from the leading
+// edge at sx1 to the one at sx2 (for sx2 < sx1 the first bound lies past the second), across it
+// from sy to sy plus the knob's size.
+struct TrackSpan {
+  std::int64_t left, right, top, bottom;
+};
+
+TrackSpan TrackSpanOf(const SliderMetrics& m, std::int32_t windowHeight) {
+  if (m.Horizontal()) return {m.sx1, m.sx2, m.sy, std::int64_t{m.sy} + m.sliderHeight};
+  return {m.sy, std::int64_t{m.sy} + m.sliderWidth, FlipVertically(m, windowHeight, m.sx2),
+          FlipVertically(m, windowHeight, m.sx1)};
 }
 
 }  // namespace
@@ -71,15 +87,23 @@ Rect KnobBoundsForOffset(const SliderMetrics& m, std::int32_t windowHeight, std:
 
 bool IsOnTrack(const SliderMetrics& m, std::int32_t windowHeight, Point p) {
   if (!m.HasSlider()) return false;
-  const auto between = [](std::int64_t low, std::int64_t value, std::int64_t high) {
-    return low <= value && value <= high;
-  };
-  if (m.Horizontal()) {
-    return between(m.sx1, p.x, m.sx2) && between(m.sy, p.y, std::int64_t{m.sy} + m.sliderHeight);
-  }
-  return between(m.sy, p.x, std::int64_t{m.sy} + m.sliderWidth) &&
-         between(FlipVertically(m, windowHeight, m.sx2), p.y,
-                 FlipVertically(m, windowHeight, m.sx1));
+  const TrackSpan track = TrackSpanOf(m, windowHeight);
+  return track.left <= p.x && p.x <= track.right && track.top <= p.y && p.y <= track.bottom;
+}
+
+std::optional<Rect> VisibleTrack(const SliderMetrics& m) {
+  if (!m.HasSlider()) return std::nullopt;
+  const Size window = m.WindowSize();
+  TrackSpan track = TrackSpanOf(m, SliderHeight(m));
+  if (track.left > track.right) std::swap(track.left, track.right);
+  if (track.top > track.bottom) std::swap(track.top, track.bottom);
+  const std::int64_t left = std::max<std::int64_t>(track.left, 0);
+  const std::int64_t top = std::max<std::int64_t>(track.top, 0);
+  const std::int64_t right = std::min<std::int64_t>(track.right + 1, window.width);
+  const std::int64_t bottom = std::min<std::int64_t>(track.bottom + 1, window.height);
+  if (left >= right || top >= bottom) return std::nullopt;
+  return Rect{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+              static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top)};
 }
 
 std::int32_t TrackOffsetForLeadingEdge(const SliderMetrics& m, std::int32_t windowHeight,

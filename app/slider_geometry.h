@@ -55,6 +55,11 @@ Rect KnobBoundsForOffset(const SliderMetrics&, std::int32_t windowHeight, std::i
 // a slider, and whenever sx2 < sx1.
 bool IsOnTrack(const SliderMetrics&, std::int32_t windowHeight, Point p);
 
+// The part of the track rectangle that the laid-out window shows, in its client coordinates:
+// for sx2 < sx1 the rectangle between the two ends (where the knob goes, though no press sets
+// the volume there). nullopt without a slider, or where nothing of the track lies in the window.
+std::optional<Rect> VisibleTrack(const SliderMetrics&);
+
 // The track offset of a knob whose leading edge is e (left edge, or top edge: H - e - SH/2).
 // Both conversions are the identity unless the slider is vertical; the vertical one is its own
 // inverse, also where it wraps.

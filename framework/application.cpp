@@ -2,6 +2,7 @@
 
 #include "framework/dialogs.h"
 #include "framework/error_report.h"
+#include "platform/diagnostics.h"
 
 namespace quenbrel {
 
@@ -72,6 +73,10 @@ void TApplication::Terminate() { Windowing().Post({nullptr, WM_QUIT, 0, 0}); }
 void TApplication::ShowException(const std::exception& error) {
   if (destroyingForms_) errorWhileDestroying_ = true;
   RunMessageBox(ErrorReportText(error), title_, platform::MessageBoxIcon::kError);
+}
+
+void TApplication::ReportLine(std::string_view text) const {
+  diagnostics::WriteLine(title_ + ": " + std::string(text));
 }
 
 void TApplication::Notification(TComponent* component, TOperation operation) {

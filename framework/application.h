@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "framework/component.h"
@@ -69,6 +70,10 @@ class TApplication : public TComponent {
   // gone), nobody may be there to answer a box: the report is the line "<title>: <text>" where
   // the window system puts such reports (stderr, and on Windows the debugger's output too).
   void ShowException(const std::exception& error);
+
+  // A line for whoever looks after the program, "<title>: <text>", on stderr: where the reports
+  // go that nobody is there to answer, and where a notice goes that needs no answer.
+  void ReportLine(std::string_view text) const;
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;

@@ -20,6 +20,11 @@ void SetWindowVisible(HWND window, bool visible) {
   if (platform::Windowing* windowing = WindowSystem()) windowing->Show(window, visible);
 }
 
+Size WindowClientSize(HWND window) {
+  platform::Windowing* windowing = WindowSystem();
+  return windowing != nullptr ? windowing->ClientSize(window) : Size{};
+}
+
 Point ScreenCursorPos() {
   platform::Windowing* windowing = WindowSystem();
   return windowing != nullptr ? windowing->CursorPos() : Point{};

@@ -25,6 +25,8 @@ HWND FindTopLevelWindow(std::string_view className, std::string_view title);
 bool SetWindowParent(HWND child, HWND parent);
 // Shows or hides a window; hiding the application's window removes its taskbar entry (ShowWindow).
 void SetWindowVisible(HWND window, bool visible);
+// The size of a window's client area (GetClientRect).
+Size WindowClientSize(HWND window);
 // The pointer's position on the screen (GetCursorPos).
 Point ScreenCursorPos();
 // The strongest reason so far why the window system asked the program to end.

@@ -64,6 +64,12 @@ class Windowing {
   virtual bool SetParent(HWND child, HWND parent) = 0;
   // Screen position of the window's client origin.
   virtual Point ClientOrigin(HWND window) = 0;
+  // Size of the window's client area (a foreign window's too, such as the host's); 0 by 0 where
+  // the backend cannot tell.
+  virtual Size ClientSize(HWND window) {
+    (void)window;
+    return {};
+  }
   // Puts the window's composed face on the screen.
   virtual void Present(HWND window, const Framebuffer& face) = 0;
   // Puts the window's face on the screen where only `changed` (inside the face) differs from the

@@ -122,6 +122,12 @@ void SimDesktop::LoseCapture() {
   capture_ = nullptr;
 }
 
+Size SimDesktop::ClientSize(HWND window) {
+  // Borderless windows: the client area is the whole window.
+  const Window* w = Get(window);
+  return w != nullptr ? Size{w->bounds.width, w->bounds.height} : Size{};
+}
+
 Point SimDesktop::ClientOrigin(HWND window) {
   Point origin;
   // Borderless windows: the client origin is the window's own top left corner.

@@ -59,6 +59,7 @@ class SimDesktop : public Windowing {
   HWND Find(std::string_view className, std::string_view title) override;
   bool SetParent(HWND child, HWND parent) override;
   Point ClientOrigin(HWND window) override;
+  Size ClientSize(HWND window) override;
   void Present(HWND window, const Framebuffer& face) override;
   void PresentRect(HWND window, const Framebuffer& face, Rect changed) override;
   Point CursorPos() override { return cursor_; }

@@ -146,6 +146,12 @@ class Win32Windowing : public Windowing {
     return docked;
   }
 
+  Size ClientSize(HWND window) override {
+    RECT client{};
+    if (!GetClientRect(window, &client)) return {};
+    return {client.right - client.left, client.bottom - client.top};
+  }
+
   Point ClientOrigin(HWND window) override {
     POINT origin{0, 0};
     ClientToScreen(window, &origin);

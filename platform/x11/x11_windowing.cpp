@@ -92,6 +92,7 @@ class X11Windowing final : public Windowing {
   HWND Find(std::string_view className, std::string_view title) override;
   bool SetParent(HWND child, HWND parent) override;
   Point ClientOrigin(HWND window) override;
+  Size ClientSize(HWND window) override;
   void Present(HWND window, const Framebuffer& face) override;
   void PresentRect(HWND window, const Framebuffer& face, Rect changed) override;
   Point CursorPos() override;
@@ -390,6 +391,19 @@ bool X11Windowing::SetParent(HWND child, HWND parent) {
   }
   XFlush(display);
   return true;
+}
+
+Size X11Windowing::ClientSize(HWND window) {
+  WindowRecord* record = Get(window);
+  if (record == nullptr) return {};
+  // A foreign window (the host's) is asked; our own keep their bounds.
+  if (Display* display = connection_->XDisplay();
+      record->foreign && display != nullptr && record->xid != 0) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, record->xid, &attributes)) return {};
+    return {attributes.width, attributes.height};
+  }
+  return {record->bounds.width, record->bounds.height};
 }
 
 Point X11Windowing::ClientOrigin(HWND window) {

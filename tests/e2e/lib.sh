@@ -186,7 +186,7 @@ e2e_folder() {
 }
 
 e2e_start_slider() {
-  (cd "$SLIDER_DIR" && exec ./quenbrel) </dev/null >"$E2E_WORK/slider.log" 2>&1 &
+  (cd "$SLIDER_DIR" && exec ./quenbrel "$@") </dev/null >"$E2E_WORK/slider.log" 2>&1 &
   SLIDER_PID=$!
   e2e_own "$SLIDER_PID"
 }

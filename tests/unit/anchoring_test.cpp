@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace quenbrel {
@@ -113,6 +114,67 @@ TEST(OffsetsForWindowPlace, ConvertsThePlaceByTheAnchoring) {
   for (const Case& c : cases) {
     EXPECT_EQ(OffsetsForWindowPlace(c.alignf, c.window, kScreen), c.offsets)
         << "alignf " << c.alignf << " left " << c.window.left;
+  }
+}
+
+// The built-in skin's window, 100 by 14, whose track is x 2..96, y 2..13 of it.
+constexpr Rect kTrack{2, 2, 95, 12};
+constexpr Rect kArea{0, 0, 1024, 768};
+
+TEST(PlaceReachingTrack, MovesTheLeastThatShowsTheWholeTrack) {
+  struct Case {
+    Rect place;
+    Rect track;
+    Rect area;
+    Rect expected;
+  };
+  const std::vector<Case> cases = {
+      {{40, 40, 100, 14}, kTrack, kArea, {40, 40, 100, 14}},         // on the screen
+      {{-2, -2, 100, 14}, kTrack, kArea, {-2, -2, 100, 14}},         // the frame past the edge
+      {{927, 754, 100, 14}, kTrack, kArea, {927, 754, 100, 14}},     // the track's last pixels
+      {{-3, 40, 100, 14}, kTrack, kArea, {-2, 40, 100, 14}},         // one column off the left
+      {{928, 755, 100, 14}, kTrack, kArea, {927, 754, 100, 14}},     // off the right and bottom
+      {{-99999, 5000, 100, 14}, kTrack, kArea, {-2, 754, 100, 14}},  // nothing seen at all
+      {{kMin, kMax, 100, 14}, kTrack, kArea, {-2, 754, 100, 14}},    // the ends of the range
+      {{kMax, kMin, 100, 14}, kTrack, kArea, {927, -2, 100, 14}},
+      {{40, 40, 100, 14}, kTrack, {0, 0, 50, 768}, {-2, 40, 100, 14}},      // longer than the area
+      {{40, 40, 100, 14}, kTrack, {100, 50, 200, 100}, {98, 48, 100, 14}},  // an area not at 0
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(PlaceReachingTrack(c.place, c.track, c.area), c.expected) << "case " << i;
+  }
+}
+
+TEST(PlaceAnchored, BringsTheTrackOntoTheScreenAndSaysWhetherItMoved) {
+  struct Case {
+    Point offsets;
+    std::int32_t alignf;
+    std::optional<Rect> track;
+    Rect area;
+    Rect expected;
+    bool moved;
+  };
+  const std::vector<Case> cases = {
+      {{40, 40}, 0, kTrack, kArea, {40, 40, 100, 14}, false},
+      {{-99999, 5000}, 0, kTrack, kArea, {-2, 754, 100, 14}, true},
+      {{-99999, 5000}, 0, std::nullopt, kArea, {-99999, 5000, 100, 14}, false},  // no slider
+      {{-99999, 5000}, 0, kTrack, {}, {-99999, 5000, 100, 14}, false},           // no area known
+      {{-50, 40}, 4, kTrack, kArea, {927, 40, 100, 14}, true},    // from the right: 974 is off
+      {{40, 5000}, 16, kTrack, kArea, {0, 754, 1024, 14}, true},  // full width, off the bottom
+      {{40, 40}, 48, kTrack, kArea, {0, 0, 1024, 768}, false},
+      // Docked into a host whose client area is 300 by 100: measured from the screen's right
+      // edge, 40 puts the window far past the host's.
+      {{40, 40}, 4, kTrack, {0, 0, 300, 100}, {203, 40, 100, 14}, true},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    TControl window;
+    window.SetWidth(100);
+    window.SetHeight(14);
+    EXPECT_EQ(PlaceAnchored(c.offsets, c.alignf, window, kScreen, c.track, c.area), c.moved)
+        << "case " << i;
+    EXPECT_EQ(window.BoundsRect(), c.expected) << "case " << i;
   }
 }
 

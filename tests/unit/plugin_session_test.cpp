@@ -2,6 +2,7 @@
 // handlers and audio component, driven through quenbrel-sim sessions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -142,6 +143,92 @@ TEST(PluginSession, WithTheHostItDocksWithoutTaskbarEntryOrMessage) {
   EXPECT_TRUE(shown.docked);
   EXPECT_FALSE(shown.taskbarEntry);
   EXPECT_TRUE(After(run, "wait 1000").docked);
+}
+
+// --free: no search for the host, so no box and no docking even where a host is there; the
+// taskbar entry stays, as without a host, and the slider works as usual.
+TEST(PluginSession, StartedFreeItStandsFreeWithoutABoxHostOrNot) {
+  for (const std::string host : {"", kHost}) {
+    TempFolder folder;
+    SessionRun run = RunScript(host + "free\nmixer 0 0\nwait 1000\nclick 90,47\n", folder);
+    for (const Observation& seen : run.seen) {
+      EXPECT_TRUE(seen.boxes.empty()) << "host \"" << host << "\" step " << seen.step;
+      if (!seen.windowExists) continue;
+      EXPECT_FALSE(seen.docked) << "host \"" << host << "\" step " << seen.step;
+      EXPECT_TRUE(seen.taskbarEntry) << "host \"" << host << "\" step " << seen.step;
+    }
+    EXPECT_EQ(After(run, "start").visible, true) << "host \"" << host << "\"";
+    EXPECT_EQ(After(run, "wait 1000").window, (Rect{40, 40, 100, 14})) << "host \"" << host << "\"";
+    EXPECT_EQ(LastStep(run).left, 33465u) << "host \"" << host << "\"";
+    EXPECT_EQ(run.exitStatus, 0);
+  }
+}
+
+// Offsets that would leave the track where nothing of it can be seen or pressed: the first
+// layout moves the window the least that shows the whole track, says so once, and that place is
+// held by the later ticks and saved. A place that hides only the frame stays as it is.
+TEST(PluginSession, AnOffScreenPlaceIsMovedToShowTheTrackAndThatPlaceIsHeld) {
+  struct Case {
+    std::string setUp;
+    Rect window;
+    std::string saved;
+    bool reported;
+  };
+  const std::vector<Case> cases = {
+      {"free\nini xf=-99999\nini yf=5000\n", {-2, 754, 100, 14}, "xf=-2\nyf=754\n", true},
+      {"free\nini xf=-2\nini yf=-2\n", {-2, -2, 100, 14}, "xf=-2\nyf=-2\n", false},
+      // Measured from the right and bottom edges: the saved offsets are measured so too.
+      {"free\nini alignf=12\nini xf=-3000\nini yf=-40\n",
+       {927, 754, 100, 14},
+       "xf=-3\nyf=0\n",
+       true},
+      // Docked into a host of 300 by 100 at 50,50: its client area is what must show the track.
+      {"host 50,50 300x100\nini xf=500\nini yf=-20\n", {203, -2, 100, 14}, "xf=203\nyf=-2\n", true},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    TempFolder folder;
+    ::testing::internal::CaptureStderr();
+    SessionRun run = RunScript(
+        "ini [plugin]\n" + cases[i].setUp + "mixer 32768 32768\nwait 1000\nwait 2000\n", folder);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(After(run, "wait 1000").window, cases[i].window) << "case " << i;
+    EXPECT_EQ(LastStep(run).window, cases[i].window) << "case " << i;
+    EXPECT_NE(run.settingsFile.find(cases[i].saved), std::string::npos)
+        << "case " << i << ": " << run.settingsFile;
+    const std::string report = "put the slider's track where it cannot be seen";
+    const std::size_t first = said.find(report);
+    EXPECT_EQ(first != std::string::npos, cases[i].reported) << "case " << i << ": " << said;
+    if (first != std::string::npos) {
+      EXPECT_EQ(said.find(report, first + 1), std::string::npos) << "case " << i << ": " << said;
+    }
+  }
+}
+
+// Settings that leave no slider, or a backwards one, are said once on stderr, at the start.
+TEST(PluginSession, ADeadOrBackwardsSliderIsSaidOnceWithTheValueThatMakesIt) {
+  struct Case {
+    std::string ini;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"ini orientation=7\n", "quenbrel: orientation=7 shows no slider"},
+      {"ini sx1=96\nini sx2=2\n", "quenbrel: sx1=96 lies past sx2=2"},
+      {"ini sx1=2\n", ""},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    TempFolder folder;
+    ::testing::internal::CaptureStderr();
+    RunScript(std::string(kHost) + "ini [plugin]\n" + cases[i].ini +
+                  "wait 1000\nclick 60,47\nwait 2000\n",
+              folder);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (cases[i].said.empty()) {
+      EXPECT_EQ(said, "") << "case " << i;
+      continue;
+    }
+    EXPECT_TRUE(said.starts_with(cases[i].said)) << "case " << i << ": " << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "case " << i << ": " << said;
+  }
 }
 
 TEST(PluginSession, TheHostsTitleIsComparedWithoutRegardToCaseOnly) {
@@ -914,11 +1001,11 @@ TEST_F(ScriptFileRun, PrintsEveryStepAndLeavesNothingBehind) {
       << printed;
   EXPECT_NE(printed.find("> close\n  window none"), std::string::npos) << printed;
   EXPECT_NE(printed.find("> end\n"), std::string::npos) << printed;
-  const std::string folderStart =
-      fs::path(tmpdir_.Path() + "quenbrel-sim-").make_preferred().string();
-  EXPECT_NE(printed.find("exit status 0\nsettings file " + folderStart), std::string::npos)
+  // The folder is gone at the end, so its path is not printed.
+  EXPECT_NE(printed.find("exit status 0\nsettings file quenbrel.ini:\n[plugin]\nxf=40\nyf=40\n"),
+            std::string::npos)
       << printed;
-  EXPECT_NE(printed.find("quenbrel.ini:\n[plugin]\nxf=40\nyf=40\n"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find(tmpdir_.Path()), std::string::npos) << printed;
   EXPECT_TRUE(FoldersMade().empty());
   EXPECT_EQ(err.str(), "");
 }
@@ -929,6 +1016,9 @@ TEST_F(ScriptFileRun, KeepsItsFolderWhenAsked) {
   const std::vector<std::string> made = FoldersMade();
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(err.str(), "quenbrel-sim: kept " + fs::path(made[0]).make_preferred().string() + "\n");
+  EXPECT_NE(out.str().find("settings file " + fs::path(made[0]).make_preferred().string()),
+            std::string::npos)
+      << out.str();
   EXPECT_TRUE(fs::exists(made[0] + "/quenbrel.ini"));
 }
 

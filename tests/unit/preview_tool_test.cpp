@@ -181,6 +181,8 @@ TEST_F(PreviewTool, RefusesBadArguments) {
       "--frobnicate " + out,
       out + " " + out,
       "--dir " + Quoted(folder_.File("missing")) + " " + out,
+      Quoted(folder_.File("out.png")),  // a BMP file would get a PNG name
+      Quoted(folder_.File("out")),
   };
   for (const std::string& arguments : bad) {
     const ToolRun run = Preview(arguments);
@@ -188,6 +190,8 @@ TEST_F(PreviewTool, RefusesBadArguments) {
     EXPECT_NE(run.err.find("usage: quenbrel-preview"), std::string::npos) << arguments;
   }
   EXPECT_FALSE(std::filesystem::exists(folder_.File("out.bmp")));
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("out.png")));
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("out")));
 }
 
 }  // namespace

@@ -77,6 +77,35 @@ TEST(LoadSettings, AnyOrientationButZeroTurnsTheSkins) {
   }
 }
 
+TEST(SettingsNotices, NameTheValueThatLeavesNoSliderOrABackwardsOne) {
+  struct Case {
+    std::int32_t orientation, sx1, sx2;
+    std::vector<std::string> notices;  // how each line begins
+  };
+  const std::vector<Case> cases = {
+      {0, 2, 96, {}},
+      {1, 2, 96, {}},
+      {0, 40, 40, {}},  // a track of one place: nothing backwards about it
+      {7, 2, 96, {"orientation=7 shows no slider"}},
+      {-1, 2, 96, {"orientation=-1 shows no slider"}},
+      {0, 96, 2, {"sx1=96 lies past sx2=2: the knob runs backwards"}},
+      {1, 3, -5, {"sx1=3 lies past sx2=-5: the knob runs backwards"}},
+      {2, 96, 2, {"orientation=2 shows no slider"}},  // no track to run backwards
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    Settings settings;
+    settings.orientation = cases[i].orientation;
+    settings.sx1 = cases[i].sx1;
+    settings.sx2 = cases[i].sx2;
+    const std::vector<std::string> notices = SettingsNotices(settings);
+    ASSERT_EQ(notices.size(), cases[i].notices.size()) << "case " << i;
+    for (std::size_t n = 0; n < notices.size(); ++n) {
+      EXPECT_TRUE(notices[n].starts_with(cases[i].notices[n]))
+          << "case " << i << ": " << notices[n];
+    }
+  }
+}
+
 TEST(LoadSettings, ADamagedSkinIsReportedAndTheBuiltInOneTakesItsPlace) {
   for (const std::string damaged : {kBackSkinFileName, kSliderSkinFileName}) {
     TempFolder folder;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace quenbrel {
@@ -198,6 +199,35 @@ TEST(SliderGeometry, TrackRectangle) {
     const Case& c = cases[i];
     EXPECT_EQ(IsOnTrack(c.metrics, c.metrics.WindowSize().height, c.point), c.onTrack)
         << "case " << i;
+  }
+}
+
+// What of the track rectangle the laid-out window shows: the rectangle of IsOnTrack, reversed
+// ends put in order, cut to the window.
+TEST(SliderGeometry, VisibleTrack) {
+  struct Case {
+    SliderMetrics metrics;
+    std::optional<Rect> track;
+  };
+  SliderMetrics none = BuiltInHorizontal();
+  none.orientation = 7;
+  SliderMetrics low = BuiltInHorizontal();
+  low.sy = 5;  // rows 5..16 of a window 14 high
+  SliderMetrics outside = BuiltInHorizontal();
+  outside.sy = 20;
+  const std::vector<Case> cases = {
+      {BuiltInHorizontal(), Rect{2, 2, 95, 12}},  // x 2..96, y 2..13
+      {BuiltInVertical(), Rect{2, 0, 12, 94}},    // y -1..93 cut at the window's top
+      {Track(96, 2), Rect{2, 2, 95, 12}},         // reversed: the same span
+      {Track(40, 40), Rect{40, 2, 1, 12}},
+      {Track(-10, 200), Rect{0, 2, 100, 12}},  // cut at both ends
+      {low, Rect{2, 5, 95, 9}},
+      {outside, std::nullopt},
+      {Track(kMin, kMax), Rect{0, 2, 100, 12}},
+      {none, std::nullopt},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(VisibleTrack(cases[i].metrics), cases[i].track) << "case " << i;
   }
 }
 

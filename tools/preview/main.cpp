@@ -59,6 +59,19 @@ std::optional<Size> ParseScreen(std::string_view text) {
   return Size{*width, *height};
 }
 
+// Whether the name ends in ".bmp", in any letter case.
+bool HasBmpExtension(std::string_view name) {
+  constexpr std::string_view kExtension = ".bmp";
+  if (name.size() < kExtension.size()) return false;
+  const std::string_view tail = name.substr(name.size() - kExtension.size());
+  for (std::size_t i = 0; i < kExtension.size(); ++i) {
+    const char c = tail[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kExtension[i])
+      return false;
+  }
+  return true;
+}
+
 // nullopt (after saying why on stderr) for arguments that do not make sense.
 std::optional<Options> ParseArguments(int argc, char** argv) {
   Options options;
@@ -98,6 +111,14 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
   }
   if (!haveOut) {
     std::fprintf(stderr, "quenbrel-preview: no output file given\n");
+    return std::nullopt;
+  }
+  // The picture is a bitmap file whatever its name: a name that promises another format is
+  // refused rather than given a file of the wrong kind.
+  if (!HasBmpExtension(options.out)) {
+    std::fprintf(stderr,
+                 "quenbrel-preview: '%s' does not end in .bmp (the picture is a BMP file)\n",
+                 options.out.c_str());
     return std::nullopt;
   }
   return options;

@@ -79,7 +79,7 @@ Script ParseScript(std::string_view text, const std::string& baseFolder) {
     }
     if (!script.steps.empty() && (verb == "screen" || verb == "host" || verb == "host-title" ||
                                   verb == "host-refuses-children" || verb == "mixer" ||
-                                  verb == "skin" || verb == "unwritable-folder"))
+                                  verb == "skin" || verb == "unwritable-folder" || verb == "free"))
       Fail(number, "'" + verb + "' belongs before the first step");
     if (verb == "screen") {
       need(1);
@@ -95,6 +95,9 @@ Script ParseScript(std::string_view text, const std::string& baseFolder) {
     } else if (verb == "host-refuses-children") {
       need(0);
       script.hostRefusesChildren = true;
+    } else if (verb == "free") {
+      need(0);
+      script.standFree = true;
     } else if (verb == "host-title") {
       std::size_t at = line.find("host-title");
       script.hostTitle = std::string(line.substr(at + 11));

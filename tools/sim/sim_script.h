@@ -64,6 +64,7 @@ struct Script {
   std::optional<Rect> host;
   std::string hostTitle = "Orvandel";
   bool hostRefusesChildren = false;
+  bool standFree = false;  // the program is started with --free
   bool mixer = true;
   std::uint32_t mixerLeft = 0, mixerRight = 0;
   bool mixerMute = false;

@@ -120,7 +120,7 @@ void Session::Run(const std::function<void(const Observation&)>& observe) {
     if (script_.hostRefusesChildren) desktop_.RefuseChildren(host);
   }
   desktop_.SetIdleHook([this, &observe] { return OnIdle(observe); });
-  exitStatus_ = RunPlugin([this] { return pluginFolder_; });
+  exitStatus_ = RunPlugin([this] { return pluginFolder_; }, {script_.standFree});
   desktop_.SetIdleHook(nullptr);
   // A step the program ended on (a close) has not been reported at an idle moment.
   if (stepOpen_) {
@@ -328,7 +328,9 @@ int RunScriptFile(const std::string& scriptPath, std::ostream& out, std::ostream
     Session session(ParseScript(text, files::FolderOfPath(scriptPath)), folder);
     session.Run([&](const Observation& seen) { out << FormatObservation(seen); });
     out << "exit status " << session.ExitStatus() << '\n';
-    out << "settings file " << session.PluginFolder() << "quenbrel.ini:\n";
+    // The folder is named only when it is kept: without --keep it is gone once this is read.
+    out << "settings file " << (options.keepFolder ? session.PluginFolder() : std::string())
+        << "quenbrel.ini:\n";
     if (session.SettingsFileExists()) {
       out << session.SettingsFileText();
     } else {

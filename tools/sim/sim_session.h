@@ -92,8 +92,8 @@ struct RunOptions {
 };
 
 // Runs a script file's session in a fresh temporary folder under $TMPDIR (else /tmp), printing
-// each observation and at the end the program's exit status and the settings file; the folder is
-// removed at the end unless options keep it. Returns 0, or 1 with a message on err for a script
+// each observation and at the end the program's exit status and the settings file (its path when
+// the folder is kept, else its name); the folder is removed at the end unless options keep it. Returns 0, or 1 with a message on err for a script
 // it cannot run.
 int RunScriptFile(const std::string& scriptPath, std::ostream& out, std::ostream& err,
                   const RunOptions& options = {});

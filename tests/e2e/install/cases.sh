@@ -72,8 +72,12 @@ _install_check_files() {
     share/doc/quenbrel/changelog.gz; do
     [ -f "$root/$file" ] || e2e_fail "$file is not installed under $root"
   done
-  grep -qx 'Exec=quenbrel' "$root/share/applications/quenbrel.desktop" ||
-    e2e_fail "the desktop entry does not run quenbrel"
+  # Started from a menu or at login, the slider stands free rather than wait behind a box.
+  local entry
+  for entry in share/applications/quenbrel.desktop \
+    share/doc/quenbrel/examples/quenbrel-autostart.desktop; do
+    grep -qx 'Exec=quenbrel --free' "$root/$entry" || e2e_fail "$entry does not run quenbrel --free"
+  done
   if command -v man >/dev/null; then
     MANWIDTH=80 man -l "$root/share/man/man1/quenbrel.1.gz" 2>&1 | grep -q 'skinned desktop volume slider' ||
       e2e_fail "the man page does not read as one"

@@ -70,6 +70,31 @@ case_no_host() {
   fi
 }
 
+# Started with --free: no box, no docking even with the host there, and a taskbar entry; the
+# slider stands at (xf, yf) on the screen and sets the volume as usual.
+case_free() {
+  e2e_begin
+  e2e_start_host --at 100,50 --size 640x160
+  e2e_folder
+  e2e_start_slider --free
+  e2e_wait_slider_laid_out 5
+  e2e_holds_for 2.5 "no message box when started with --free" e2e_no_box
+  e2e_geometry "$SLIDER_WINDOW"
+  e2e_same_window "$GEOM_PARENT" "$(e2e_root_window)" ||
+    e2e_fail "the slider started with --free has the parent $GEOM_PARENT, not the root window"
+  [ "$GEOM_X,$GEOM_Y" = 40,40 ] || e2e_fail "the slider stands at $GEOM_X,$GEOM_Y, not 40,40"
+  local state
+  state=$(_e2e_bounded xprop -id "$SLIDER_WINDOW" _NET_WM_STATE 2>/dev/null)
+  ! grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$state" || e2e_fail "no taskbar entry: $state"
+  e2e_set_sink_volume 13107
+  e2e_wait_face "$TICK_WAIT" "$SLIDER_WINDOW" "$(e2e_mixer_for_server 13107)"
+  e2e_shot "$SLIDER_WINDOW" "$E2E_WORK/free.png"
+
+  e2e_click "$SLIDER_WINDOW" 20 7
+  e2e_wait_sink_volume 3 "$(e2e_sink_for_offset 20)"
+  e2e_wait_face 3 "$SLIDER_WINDOW" "$(e2e_volume_for_offset 20)"
+}
+
 # With the host: the slider docks into its window at (xf, yf) of its client area, and says nothing.
 case_docked() {
   e2e_begin
@@ -87,6 +112,27 @@ case_docked() {
   e2e_wait_face "$TICK_WAIT" "$SLIDER_WINDOW" 65535
   e2e_holds_for 1.2 "no message box later" e2e_no_box
   [ ! -s "$E2E_WORK/slider.log" ] || e2e_fail "the slider wrote to its output: $(head -n 3 "$E2E_WORK/slider.log")"
+}
+
+# A place past the host's client area (300x100 here) is moved the least that shows the whole
+# track there, said once in the log, and that place is saved: the track x 2..96, y 2..13 of the
+# window ends at the host's last column (300 - 2 - 95 = 203) and starts at its top row (-2).
+case_docked_reachable() {
+  e2e_begin
+  e2e_start_host --at 100,50 --size 300x100
+  e2e_folder $'[plugin]\nxf=500\nyf=-20\n'
+  e2e_start_slider
+  e2e_wait_slider_laid_out 5
+  _assert_docked
+  e2e_wait_until 3 "the slider stands at 203,-2 in the host" _slider_at 203 -2
+  e2e_holds_for 1.5 "the later ticks keep the place" _slider_at 203 -2
+  _e2e_bounded "$QUENBREL_SEND_CLOSE" "$SLIDER_WINDOW" || e2e_fail "could not send the close request"
+  e2e_wait_exit "$SLIDER_PID" 5
+  [ "$E2E_EXIT" -eq 0 ] || e2e_fail "the slider ended with status $E2E_EXIT"
+  [ "$(e2e_ini_value xf),$(e2e_ini_value yf)" = 203,-2 ] ||
+    e2e_fail "saved xf,yf $(e2e_ini_value xf),$(e2e_ini_value yf), not 203,-2"
+  [ "$(grep -c "where it cannot be seen" "$E2E_WORK/slider.log")" = 1 ] ||
+    e2e_fail "the move was not said once: $(cat "$E2E_WORK/slider.log")"
 }
 
 # External volume changes move the knob by the next tick; the picture is quenbrel-preview's.

@@ -2,7 +2,7 @@
 # The real quenbrel.exe under Wine (null graphics driver: no X server), driven by the Win32 test
 # driver. Each case copies the programs into a folder of its own and ends what it started.
 #
-#   cases.sh CASE     CASE: no_host | docked | moved | preview | release | taskbar | host_gone | session_end |
+#   cases.sh CASE     CASE: no_host | docked | docked_reachable | moved | preview | release | taskbar | host_gone | session_end |
 #                     unicode_folder | held_file
 #   cases.sh --list   the cases, one a line, read from the labels of the case statement below
 #                     (CMake registers a test for each)
@@ -123,13 +123,14 @@ case $case_name in
     ;;
   docked)
     printf '[plugin]\r\nalignf=4\r\nxf=10\r\nyf=5\r\n' >"$work/quenbrel.ini"
-    start quenbrel-win-demo-host.exe 300 200
+    width=$(driver screen | awk '{print $1}')
+    # A host wider than the screen, so that its client area holds the place the screen gives.
+    start quenbrel-win-demo-host.exe "$((width + 200))" 200
     host=$(driver wait TForm1 Orvandel 10000) || fail "the demo host did not come up"
     start quenbrel.exe
     window=$(driver child "$host" TForm1 quenbrel 10000) || fail "the slider did not dock"
     if driver box quenbrel 1500 >/dev/null; then fail "a message box appeared with the host there"; fi
-    # Anchored to the right edge of the primary screen, not of the (smaller) host.
-    width=$(driver screen | awk '{print $1}')
+    # Anchored to the right edge of the primary screen, not of the (wider) host.
     wait_place "$window" "$((width - 100 - 10)) 5 100 14" ||
       fail "not at its place: $(driver info "$window")"
     info=$(driver info "$window")
@@ -140,6 +141,23 @@ case $case_name in
     grep -q $'^xf=10\r$' "$work/quenbrel.ini" && grep -q $'^yf=5\r$' "$work/quenbrel.ini" ||
       fail "the settings file holds: $(cat "$work/quenbrel.ini")"
     grep -q $'^alignf=4\r$' "$work/quenbrel.ini" || fail "the other lines were not kept"
+    ;;
+  docked_reachable)
+    # The place the screen gives lies past the host's client area of 300 by 200: the slider is
+    # moved the least that shows its track there, and that place is saved.
+    printf '[plugin]\r\nalignf=4\r\nxf=10\r\nyf=5\r\n' >"$work/quenbrel.ini"
+    width=$(driver screen | awk '{print $1}')
+    start quenbrel-win-demo-host.exe 300 200
+    host=$(driver wait TForm1 Orvandel 10000) || fail "the demo host did not come up"
+    start quenbrel.exe
+    window=$(driver child "$host" TForm1 quenbrel 10000) || fail "the slider did not dock"
+    # The track, x 2..96 of the window, ends at the host's last column: 300 - 2 - 95 = 203.
+    wait_place "$window" "203 5 100 14" || fail "not inside the host: $(driver info "$window")"
+    WINEPREFIX=$prefix WINEDEBUG=-all timeout 60 wineboot --end-session >/dev/null 2>&1
+    for _ in $(seq 50); do process_alive "${started[1]}" || break; sleep 0.1; done
+    grep -q "^xf=$((width - 100 - 203))"$'\r$' "$work/quenbrel.ini" &&
+      grep -q $'^yf=5\r$' "$work/quenbrel.ini" ||
+      fail "the settings file holds: $(cat "$work/quenbrel.ini")"
     ;;
   moved)
     # A drag on the face beside the track moves the window (the hit test's HTCAPTION); the place
