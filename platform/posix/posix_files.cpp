@@ -15,31 +15,18 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/temporary_names.h"
 
 namespace quenbrel::files {
 namespace {
 
 std::string SystemText(int error) { return std::strerror(error); }
 
-// A suffix that no other writer in this or another process picks at the same time.
-std::string UniqueSuffix() {
+// A temporary name beside path that no other writer in this or another process picks at the
+// same time.
+std::string TemporaryFor(const std::string& path) {
   static std::atomic<unsigned> sequence{0};
-  return std::to_string(static_cast<long>(::getpid())) + "-" + std::to_string(sequence++);
-}
-
-// The process id in the name of a temporary file that ReplaceFileAtomically made for a file
-// called base (base + ".tmp<pid>-<n>"), or -1 when the name is not one of ours.
-long TemporaryOwner(std::string_view name, std::string_view base) {
-  const std::string prefix = std::string(base) + ".tmp";
-  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return -1;
-  name.remove_prefix(prefix.size());
-  const std::size_t dash = name.find('-');
-  if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size() || dash > 9) return -1;
-  const auto digits = [](std::string_view text) {
-    return text.find_first_not_of("0123456789") == std::string_view::npos;
-  };
-  if (!digits(name.substr(0, dash)) || !digits(name.substr(dash + 1))) return -1;
-  return std::stol(std::string(name.substr(0, dash)));
+  return TemporaryName(path, static_cast<unsigned long>(::getpid()), sequence++);
 }
 
 std::string BaseName(const std::string& path) {
@@ -251,7 +238,7 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content,
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = path + ".tmp" + UniqueSuffix();
+    temporary = TemporaryFor(path);
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return fail(errno);
   }
@@ -287,7 +274,7 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content,
 }
 
 bool CanCreateTemporaryFor(const std::string& path) {
-  const std::string temporary = path + ".tmp" + UniqueSuffix();
+  const std::string temporary = TemporaryFor(path);
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   ::close(fd);

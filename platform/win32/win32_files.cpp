@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/temporary_names.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win_types.h"
 
@@ -33,23 +34,11 @@ std::string SystemText(DWORD error) {
   return text;
 }
 
-// A suffix that no other writer in this or another process picks at the same time.
-std::string UniqueSuffix() {
+// A temporary name beside path that no other writer in this or another process picks at the
+// same time.
+std::string TemporaryFor(const std::string& path) {
   static std::atomic<unsigned> sequence{0};
-  return std::to_string(GetCurrentProcessId()) + "-" + std::to_string(sequence++);
-}
-
-long TemporaryOwner(std::string_view name, std::string_view base) {
-  const std::string prefix = std::string(base) + ".tmp";
-  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return -1;
-  name.remove_prefix(prefix.size());
-  const std::size_t dash = name.find('-');
-  if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size() || dash > 9) return -1;
-  const auto digits = [](std::string_view text) {
-    return text.find_first_not_of("0123456789") == std::string_view::npos;
-  };
-  if (!digits(name.substr(0, dash)) || !digits(name.substr(dash + 1))) return -1;
-  return std::stol(std::string(name.substr(0, dash)));
+  return TemporaryName(path, GetCurrentProcessId(), sequence++);
 }
 
 std::string BaseName(const std::string& path) {
@@ -327,7 +316,7 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content,
   std::wstring temporary;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    temporary = Widen(path + ".tmp" + UniqueSuffix());
+    temporary = Widen(TemporaryFor(path));
     file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
@@ -357,7 +346,7 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content,
 }
 
 bool CanCreateTemporaryFor(const std::string& path) {
-  const std::wstring temporary = Widen(path + ".tmp" + UniqueSuffix());
+  const std::wstring temporary = Widen(TemporaryFor(path));
   HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -396,7 +385,8 @@ std::string MakeTemporaryFolder(std::string_view prefix) {
   std::random_device seed;
   std::mt19937 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate = folder + std::string(prefix) + "-" + UniqueSuffix() + "-" +
+    const std::string candidate = folder + std::string(prefix) + "-" +
+                                  std::to_string(GetCurrentProcessId()) + "-" +
                                   std::to_string(random() % 1000000u);
     if (CreateDirectoryW(Widen(candidate).c_str(), nullptr)) return candidate;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return {};

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/x11/x11_colors.h"
 #include "platform/x11/x11_window_properties.h"
 
 namespace quenbrel::platform {
@@ -36,16 +37,6 @@ std::string ToLatin1Lossy(std::string_view utf8) {
     i += valid ? static_cast<std::size_t>(length) : 1;
   }
   return latin1;
-}
-
-unsigned long AllocPixel(Display* display, Colormap colormap, std::uint32_t rgb,
-                         unsigned long fallback) {
-  XColor color{};
-  color.red = static_cast<unsigned short>(((rgb >> 16) & 0xFF) * 0x101);
-  color.green = static_cast<unsigned short>(((rgb >> 8) & 0xFF) * 0x101);
-  color.blue = static_cast<unsigned short>((rgb & 0xFF) * 0x101);
-  color.flags = DoRed | DoGreen | DoBlue;
-  return XAllocColor(display, colormap, &color) != 0 ? color.pixel : fallback;
 }
 
 int TextWidth(XFontStruct* font, std::string_view text) {

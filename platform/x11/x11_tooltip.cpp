@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/tip_placement.h"
+#include "platform/x11/x11_colors.h"
 #include "platform/x11/x11_window_properties.h"
 
 namespace quenbrel::platform {
@@ -14,16 +15,6 @@ constexpr int kPaddingX = 4;
 constexpr int kPaddingY = 2;
 constexpr int kBorder = 1;
 constexpr std::uint32_t kTipBackground = 0xFFFFE1;  // the pale yellow of tips
-
-unsigned long AllocPixel(Display* display, Colormap colormap, std::uint32_t rgb,
-                         unsigned long fallback) {
-  XColor color{};
-  color.red = static_cast<unsigned short>(((rgb >> 16) & 0xFF) * 0x101);
-  color.green = static_cast<unsigned short>(((rgb >> 8) & 0xFF) * 0x101);
-  color.blue = static_cast<unsigned short>((rgb & 0xFF) * 0x101);
-  color.flags = DoRed | DoGreen | DoBlue;
-  return XAllocColor(display, colormap, &color) != 0 ? color.pixel : fallback;
-}
 
 }  // namespace
 
