@@ -12,22 +12,11 @@
 # A private PulseAudio server per run (a new one after a kill); every process is tracked and
 # ended by its pid; everything is written in one temporary folder, removed at the end.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../../../scripts/lib/pulse-server.sh
-source "${E2E_SCRIPT_LIB:-$here/../../../scripts/lib}/pulse-server.sh"
-for tool in pulseaudio pactl; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing" >&2; exit 77; }
-done
-
+# shellcheck source=wave_lib.sh
+source "$(dirname "$0")/wave_lib.sh"
 case_name=${1:?usage: device-lost-test.sh play|record|TERM|HUP}
-work=$(mktemp -d "${TMPDIR:-/tmp}/quenbrel-wave-lost.XXXXXX")
+wave_begin wave-lost
 tool_pid=""
-cleanup() {
-  if [ -n "$tool_pid" ]; then process_end "$tool_pid" || true; fi
-  if [ -n "${PULSE_SERVER_PID:-}" ]; then pulse_server_stop "$PULSE_SERVER_PID" || true; fi
-  rm -rf -- "$work"
-}
-trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   [ -f "$work/tool.log" ] && tail -n 5 "$work/tool.log" >&2
@@ -41,6 +30,7 @@ start_tool() {
   "$QUENBREL_WAVE" "$@" 2>"$work/tool.log" &
   tool_pid=$!
   process_track "$tool_pid"
+  WAVE_PIDS+=("$tool_pid")
 }
 
 # The seconds the last progress line counts ("...: 2.5 s" or "...: 2.5 of 20.0 s").

@@ -4,19 +4,9 @@
 # (not through a link, and not by a start that fails), unless --force replaces a regular file;
 # the usage on --help. Against a private PulseAudio server.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../../../scripts/lib/pulse-server.sh
-source "${E2E_SCRIPT_LIB:-$here/../../../scripts/lib}/pulse-server.sh"
-for tool in pulseaudio pactl; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing" >&2; exit 77; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/quenbrel-wave-errors.XXXXXX")
-cleanup() {
-  if [ -n "${PULSE_SERVER_PID:-}" ]; then pulse_server_stop "$PULSE_SERVER_PID" || true; fi
-  rm -rf -- "$work"
-}
-trap cleanup EXIT
+# shellcheck source=wave_lib.sh
+source "$(dirname "$0")/wave_lib.sh"
+wave_begin wave-errors
 pulse_server_start "$work/pulse" >/dev/null
 
 failed=0

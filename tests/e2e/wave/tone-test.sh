@@ -6,25 +6,13 @@
 # Needs QUENBREL_WAVE and WAVE_TONE (ctest sets them) and E2E_SCRIPT_LIB. Everything it starts
 # is ended by its pid; everything it writes is in one temporary folder, removed at the end.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../../../scripts/lib/pulse-server.sh
-source "${E2E_SCRIPT_LIB:-$here/../../../scripts/lib}/pulse-server.sh"
-
-for tool in pulseaudio pactl; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing" >&2; exit 77; }
-done
+# shellcheck source=wave_lib.sh
+source "$(dirname "$0")/wave_lib.sh"
+wave_begin tone
 
 frequency=441
 tone_seconds=10
 record_seconds=13
-work=$(mktemp -d "${TMPDIR:-/tmp}/quenbrel-tone.XXXXXX")
-recorder_pid=""
-cleanup() {
-  if [ -n "$recorder_pid" ]; then process_end "$recorder_pid" || true; fi
-  if [ -n "${PULSE_SERVER_PID:-}" ]; then pulse_server_stop "$PULSE_SERVER_PID" || true; fi
-  rm -rf -- "$work"
-}
-trap cleanup EXIT
 
 pulse_server_start "$work/pulse" >/dev/null
 
@@ -39,6 +27,7 @@ timeout 60 "$QUENBREL_WAVE" record "$work/take.wav" --seconds "$record_seconds" 
   --format stereo,16,44100 --device "$monitor" 2>"$work/record.log" &
 recorder_pid=$!
 process_track "$recorder_pid"
+WAVE_PIDS+=("$recorder_pid")
 # The tone starts once the recorder receives sound, so none of it falls before the recording.
 deadline=$((SECONDS + 20))
 until grep -Eq 'recording .*: [0-9.]*[1-9][0-9.]* of' "$work/record.log"; do
