@@ -243,11 +243,14 @@ MMRESULT PulseMixer::GetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* det
   if (MMRESULT invalid = CheckDetails(details, flags); invalid != MMSYSERR_NOERROR) return invalid;
   return WithHandle(mixer, Needs::kLayoutOnly, [&](Access access) -> MMRESULT {
     if (!access.connection.Alive(access.lock)) {
-      // A mixer opened before any server answers as a silent line until one comes, so that
-      // whoever lists its controls at opening (and leaves out those it cannot read) keeps them.
+      // A mixer opened before any server answers each control's first read (the one of whoever
+      // lists its controls at opening, and leaves out those it cannot read) as a silent line,
+      // so that the controls are kept for the server that comes; every later read fails as
+      // without a server, so that nobody takes the silence for the sound card's volume.
       if (!access.mixer.awaitingFirstServer) return MMSYSERR_NODRIVER;
       const std::optional<ControlRef> control = access.mixer.layout.Control(details->dwControlID);
       if (!control) return MIXERR_INVALCONTROL;
+      if (!access.mixer.readSilently.insert(details->dwControlID).second) return MMSYSERR_NODRIVER;
       if (details->cChannels > 2) return MMSYSERR_INVALPARAM;
       for (std::size_t i = 0; i < details->cChannels; ++i) WriteDetail(*details, i, 0);
       return MMSYSERR_NOERROR;

@@ -16,7 +16,9 @@
 
 #include <cstdint>
 #include <map>
+
 #include <mutex>
+#include <set>
 
 #include "platform/multimedia.h"
 #include "platform/pulse/mixer_layout.h"
@@ -60,6 +62,7 @@ class PulseMixer : public ConnectionListener {
     MixerLayout layout;
     std::map<std::size_t, LastWrite> lastWrites;  // by line
     bool awaitingFirstServer = false;             // opened without a server, none came yet
+    std::set<DWORD> readSilently;                 // the controls that gave their one silent read
   };
   struct Access;  // a handle found on a live connection, with both locks held
   struct ResolvedControl;

@@ -215,10 +215,14 @@ TEST(PulseWithoutServer, HasOneDeviceWhoseControlsFail) {
   EXPECT_EQ(destination.fdwLine & MIXERLINE_LINEF_ACTIVE, 0U);
   LineControls controls;
   ASSERT_EQ(GetControls(mixer, destination, controls), MMSYSERR_NOERROR);
-  // Until a server comes the controls read as a silent line (so a caller that lists only the
-  // controls it can read keeps them), and writes fail.
+  // Until a server comes each control's first read is a silent line (so a caller that lists only
+  // the controls it can read keeps them); later reads fail, as without a server (so the silence
+  // is never taken for the sound card's volume), and writes fail.
   EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{0, 0}));
   EXPECT_EQ(Read(mixer, controls.mute, 1), (std::vector<DWORD>{0}));
+  std::vector<DWORD> values;
+  EXPECT_EQ(Read(mixer, controls.volume, 2, values), MMSYSERR_NODRIVER);
+  EXPECT_EQ(Read(mixer, controls.mute, 1, values), MMSYSERR_NODRIVER);
   EXPECT_EQ(Write(mixer, controls.volume, {1000, 1000}), MMSYSERR_NODRIVER);
   EXPECT_EQ(waveInGetNumDevs(), 0U);
   EXPECT_EQ(waveOutGetNumDevs(), 0U);
@@ -704,8 +708,11 @@ TEST(PulseServerGoingAway, CallsWithoutAServerFailBeforeAnyReconnectIsAttempted)
   std::vector<DWORD> values;
   MIXERCAPSA caps{};
   for (int round = 0; round < 20; ++round) {
-    EXPECT_EQ(Read(mixer, controls.volume, 2, values), MMSYSERR_NOERROR);  // silent until one comes
-    EXPECT_EQ(Read(mixer, controls.mute, 1, values), MMSYSERR_NOERROR);
+    // The first read of each control is the silent line of a mixer opened without a server;
+    // the later ones fail, as without a server.
+    const MMRESULT read = round == 0 ? MMSYSERR_NOERROR : MMSYSERR_NODRIVER;
+    EXPECT_EQ(Read(mixer, controls.volume, 2, values), read);
+    EXPECT_EQ(Read(mixer, controls.mute, 1, values), read);
     EXPECT_EQ(Write(mixer, controls.volume, {500, 500}), MMSYSERR_NODRIVER);
     EXPECT_EQ(Write(mixer, controls.mute, {1}), MMSYSERR_NODRIVER);
     EXPECT_EQ(mixerGetDevCapsA(0, &caps, sizeof caps), MMSYSERR_NOERROR);

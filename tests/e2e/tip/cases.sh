@@ -90,4 +90,21 @@ case_a_lost_sound_server_is_said() {
   _picture "$sx" "$sy" tip-no-server
 }
 
+# No server at all from the start (the slider's mixer answers a silent line while it lists its
+# controls): the tip says there is none, not "0 %".
+case_no_sound_server_from_the_start_is_said() {
+  e2e_begin
+  pulse_server_stop "$E2E_PULSE_PID" >/dev/null 2>&1
+  E2E_PULSE_PID=""
+  e2e_folder
+  e2e_start_host
+  e2e_start_slider
+  e2e_wait_slider_laid_out 10
+  e2e_geometry "$SLIDER_WINDOW"
+  local sx=$GEOM_X sy=$GEOM_Y
+  e2e_pointer_to "$SLIDER_WINDOW" 30 1
+  e2e_wait_until 5 "the tip \"quenbrel: no sound server\" is shown" _tip_shown 25
+  _picture "$sx" "$sy" tip-no-server-at-start
+}
+
 e2e_main "$@"
