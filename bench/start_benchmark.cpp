@@ -1,16 +1,20 @@
 // What a large skin costs at start, beside the built-in one, with the whole plug-in on the
 // simulated desktop: from the form's creation (settings and skins read from the run folder) to
 // its first presented face (FirstFrame), and from there through the first tick, which lays the
-// slider out at the skin's size and presents it (FirstTick). Arg: the back skin's side (0 is the
-// built-in skin); a side of N is an N x N 24-bit file, a window of N x N/2.
+// slider out at the skin's size and presents it (FirstTick); and the part of the first frame that
+// is the back skin's file: read and decoded (SkinFromFile), decoded from bytes in memory
+// (SkinFromBytes). Arg: the back skin's side (0 is the built-in skin); a side of N is an N x N
+// 24-bit file, a window of N x N/2.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/plugin_window.h"
 #include "framework/application.h"
@@ -48,6 +52,7 @@ class RunFolder {
     std::filesystem::remove_all(folder_, ignored);
   }
   const std::string& Path() const { return folder_; }
+  std::string BackSkin() const { return folder_ + "quenbrel_back.bmp"; }
 
  private:
   std::string folder_;
@@ -117,6 +122,29 @@ void FirstTickLaysOut(benchmark::State& state) {
   }
 }
 BENCHMARK(FirstTickLaysOut)->Arg(0)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+void SkinFromFile(benchmark::State& state) {
+  const RunFolder folder(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    TBitmap skin;
+    skin.LoadFromFile(folder.BackSkin());
+    benchmark::DoNotOptimize(skin.ScanLine(0));
+  }
+}
+BENCHMARK(SkinFromFile)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+void SkinFromBytes(benchmark::State& state) {
+  const RunFolder folder(static_cast<int>(state.range(0)));
+  std::ifstream in(folder.BackSkin(), std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+  for (auto _ : state) {
+    TBitmap skin;
+    skin.LoadFromBytes(bytes);
+    benchmark::DoNotOptimize(skin.ScanLine(0));
+  }
+}
+BENCHMARK(SkinFromBytes)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quenbrel

@@ -43,7 +43,8 @@ void Prefetch([[maybe_unused]] const std::uint8_t* at) {
 
 // A buffer row out into the target. Streamed stores need 16-byte aligned targets; others, and
 // builds without SSE2, copy.
-void RowOut(std::uint8_t* target, const std::uint8_t* row, std::size_t bytes, bool streamed) {
+void RowOut(std::uint8_t* target, const std::uint8_t* row, std::size_t bytes,
+            [[maybe_unused]] bool streamed) {
 #if defined(__SSE2__)
   if (streamed && reinterpret_cast<std::uintptr_t>(target) % 16 == 0) {
     std::size_t k = 0;
