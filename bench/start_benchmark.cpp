@@ -40,8 +40,8 @@ class RunFolder {
       track.SetSize(side, side);
       for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x)
-          track.SetPixel(x, y, y < side / 2 ? 0x808080u + static_cast<std::uint32_t>(x % 64)
-                                            : 0x2060C0u);
+          track.SetPixel(x, y,
+                         y < side / 2 ? 0x808080u + static_cast<std::uint32_t>(x % 64) : 0x2060C0u);
       }
       SaveBmpFile(folder_ + "quenbrel_back.bmp", track);
       std::ofstream(folder_ + "quenbrel.ini") << "[plugin]\nsx2=" << (side - 4) << "\n";

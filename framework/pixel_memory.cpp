@@ -35,12 +35,6 @@ void PixelBuffer::Release::operator()(std::uint8_t* bytes) const {
   ::operator delete[](bytes, std::align_val_t{kAlignment});
 }
 
-PixelBuffer PixelBuffer::Zeroed(std::size_t bytes) {
-  PixelBuffer buffer(bytes);
-  if (bytes > 0) std::memset(buffer.data(), 0, bytes);
-  return buffer;
-}
-
 PixelBuffer::PixelBuffer(const PixelBuffer& other) : PixelBuffer(other.size_) {
   if (size_ > 0) std::memcpy(data(), other.data(), size_);
 }

@@ -23,7 +23,6 @@ class PixelBuffer {
 
   PixelBuffer() = default;
   explicit PixelBuffer(std::size_t bytes);
-  static PixelBuffer Zeroed(std::size_t bytes);
 
   PixelBuffer(const PixelBuffer& other);
   PixelBuffer& operator=(const PixelBuffer& other);

@@ -57,9 +57,9 @@ std::unique_ptr<FaceImage> FaceImage::Create(Display* display, Visual* visual, i
   // Rows of 32-bit pixels have no padding and Fill writes each pixel whole; other depths may pad
   // their rows, and padding must not carry stale memory to the server.
   if (image->bits_per_pixel != 32)
-    std::memset(pixels.get(), 0,
-                static_cast<std::size_t>(image->bytes_per_line) *
-                    static_cast<std::size_t>(face.height));
+    std::memset(
+        pixels.get(), 0,
+        static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(face.height));
   std::unique_ptr<FaceImage> result(new FaceImage(image, std::move(pixels), layout));
   result->Fill(face, {0, 0, face.width, face.height});
   return result;
