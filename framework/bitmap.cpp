@@ -78,18 +78,35 @@ Span64 ClipAxis(std::int64_t srcStart, std::int64_t srcLimit, std::int64_t dstSt
 void TBitmap::SetWidth(int width) { SetSize(width, height_); }
 void TBitmap::SetHeight(int height) { SetSize(width_, height); }
 
-void TBitmap::SetSize(int width, int height) {
+void TBitmap::SetSize(int width, int height) { Resize(width, height, 0); }
+
+void TBitmap::Resize(int width, int height, std::uint32_t fill) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == width_ && height == height_) return;
-  PixelBuffer resized = PixelBuffer::Zeroed(static_cast<std::size_t>(width) *
-                                             static_cast<std::size_t>(height) * kBytesPerPixel);
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * kBytesPerPixel;
+  PixelBuffer resized(rowBytes * static_cast<std::size_t>(height));
   const int keepWidth = std::min(width, width_);
   const int keepHeight = std::min(height, height_);
-  // No rows to copy when either width is 0 (an empty buffer's data() is null).
-  for (int y = 0; keepWidth > 0 && y < keepHeight; ++y) {
-    std::memcpy(resized.data() + PixelIndex(0, y, width), bgr_.data() + PixelIndex(0, y, width_),
-                static_cast<std::size_t>(keepWidth) * kBytesPerPixel);
+  const std::size_t keptBytes = static_cast<std::size_t>(keepWidth) * kBytesPerPixel;
+  // One row of the fill colour, copied wherever new pixels go (its bytes are what a pixel loop
+  // would store, for the price of a copy).
+  std::vector<std::uint8_t> fillRow;
+  if (rowBytes > 0 && (keptBytes < rowBytes || keepHeight < height)) {
+    fillRow.resize(rowBytes);
+    const std::uint8_t bgr[kBytesPerPixel] = {static_cast<std::uint8_t>(fill & 0xFF),
+                                              static_cast<std::uint8_t>((fill >> 8) & 0xFF),
+                                              static_cast<std::uint8_t>((fill >> 16) & 0xFF)};
+    std::memcpy(fillRow.data(), bgr, kBytesPerPixel);
+    for (std::size_t done = kBytesPerPixel; done < rowBytes; done *= 2)
+      std::memcpy(fillRow.data() + done, fillRow.data(), std::min(done, rowBytes - done));
+  }
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = resized.data() + PixelIndex(0, y, width);
+    const std::size_t kept = y < keepHeight ? keptBytes : 0;
+    // No bytes to copy when either width is 0 (an empty buffer's data() is null).
+    if (kept > 0) std::memcpy(row, bgr_.data() + PixelIndex(0, y, width_), kept);
+    if (kept < rowBytes) std::memcpy(row + kept, fillRow.data(), rowBytes - kept);
   }
   bgr_ = std::move(resized);
   width_ = width;

@@ -24,6 +24,9 @@ class TBitmap {
   void SetWidth(int width);
   void SetHeight(int height);
   void SetSize(int width, int height);
+  // The same, with new pixels of colour fill (0x00RRGGBB). Each byte of the resized picture is
+  // written once: kept pixels are copied, new ones filled, nothing is cleared first.
+  void Resize(int width, int height, std::uint32_t fill);
 
   TPixelFormat PixelFormat() const { return pixelFormat_; }
   // Colours are kept; only the reported depth changes.

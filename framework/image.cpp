@@ -1,7 +1,5 @@
 #include "framework/image.h"
 
-#include <algorithm>
-
 #include "framework/form.h"
 
 namespace quenbrel {
@@ -17,24 +15,12 @@ std::uint32_t FaceBeneath(const TImage& image) {
   return ColorToPixel(clBtnFace);
 }
 
-// A control without area holds a 0 by 0 surface: it has no pixels either way, and TBitmap's
-// resize of a picture to no width but some height passes a null pointer to memcpy. Pixels the
+// A control without area holds a 0 by 0 surface: it has no pixels either way. Pixels the
 // surface gains hold no picture yet, so they show the face beneath, as the face shows around an
 // image whose picture does not cover it (a client-aligned image stretched with its window).
 void FitSurface(TBitmap& surface, std::int32_t width, std::int32_t height, std::uint32_t fill) {
   if (width <= 0 || height <= 0) width = height = 0;
-  const int oldWidth = surface.Width();
-  const int oldHeight = surface.Height();
-  surface.SetSize(width, height);
-  const std::uint8_t bgr[3] = {static_cast<std::uint8_t>(fill & 0xFF),
-                               static_cast<std::uint8_t>((fill >> 8) & 0xFF),
-                               static_cast<std::uint8_t>((fill >> 16) & 0xFF)};
-  for (int y = 0; y < height; ++y) {
-    const int from = y < oldHeight ? std::min(oldWidth, width) : 0;
-    std::uint8_t* row = surface.ScanLine(y);
-    for (int x = from; x < width; ++x)
-      std::copy(bgr, bgr + 3, row + 3 * static_cast<std::size_t>(x));
-  }
+  surface.Resize(width, height, fill);
 }
 
 }  // namespace

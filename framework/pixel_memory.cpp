@@ -1,6 +1,7 @@
 #include "framework/pixel_memory.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 #if defined(__linux__)
@@ -26,14 +27,12 @@ void AdviseLargePixelBuffer([[maybe_unused]] void* data, [[maybe_unused]] std::s
 PixelBuffer::PixelBuffer(std::size_t bytes) : size_(bytes) {
   if (bytes == 0) return;
   // Default-initialised: the bytes are not cleared.
-  bytes_.reset(new std::uint8_t[bytes]);
+  bytes_.reset(new (std::align_val_t{kAlignment}) std::uint8_t[bytes]);
   AdviseLargePixelBuffer(bytes_.get(), bytes);
 }
 
-PixelBuffer PixelBuffer::Zeroed(std::size_t bytes) {
-  PixelBuffer buffer(bytes);
-  if (bytes > 0) std::memset(buffer.data(), 0, bytes);
-  return buffer;
+void PixelBuffer::Release::operator()(std::uint8_t* bytes) const {
+  ::operator delete[](bytes, std::align_val_t{kAlignment});
 }
 
 PixelBuffer::PixelBuffer(const PixelBuffer& other) : PixelBuffer(other.size_) {

@@ -15,11 +15,14 @@ void AdviseLargePixelBuffer(void* data, std::size_t bytes);
 
 // The bytes of a picture. A new buffer's bytes are left as the allocator gives them, since its
 // rows are about to be written whole; nothing walks the buffer byte by byte to make or free it.
+// The bytes start on a cache line (kAlignment), so rows whose length is a multiple of it can be
+// streamed out in whole lines.
 class PixelBuffer {
  public:
+  static constexpr std::size_t kAlignment = 64;
+
   PixelBuffer() = default;
   explicit PixelBuffer(std::size_t bytes);
-  static PixelBuffer Zeroed(std::size_t bytes);
 
   PixelBuffer(const PixelBuffer& other);
   PixelBuffer& operator=(const PixelBuffer& other);
@@ -33,7 +36,10 @@ class PixelBuffer {
   const std::uint8_t* data() const { return bytes_.get(); }
 
  private:
-  std::unique_ptr<std::uint8_t[]> bytes_;
+  struct Release {
+    void operator()(std::uint8_t* bytes) const;
+  };
+  std::unique_ptr<std::uint8_t[], Release> bytes_;
   std::size_t size_ = 0;
 };
 

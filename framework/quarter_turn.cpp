@@ -2,14 +2,22 @@
 // that stays in the first-level cache, then copied out row by row into the target. Both the
 // source and the target are so touched only in whole runs along their rows: walking either one
 // down a column would, with rows a power of two of pages apart, put every row of a tile into the
-// same few cache sets.
+// same few cache sets. Those same-set rows are also too many streams for the hardware to
+// prefetch, so each source row's run is asked for a few rows ahead; and a picture larger than
+// the caches is written out past them (non-temporal stores), as a large copy is, so that the
+// target's lines are not first read from memory only to be overwritten.
 #include "framework/quarter_turn.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quenbrel {
 namespace {
@@ -21,6 +29,35 @@ constexpr std::size_t kTileRows = 128;
 constexpr std::size_t kTileColumns = 32;
 // A buffer row has room for a 4-byte store at its last pixel.
 constexpr std::size_t kBufferStride = kTileRows * kBytesPerPixel + 4;
+// How many source rows ahead a run is asked for: far enough to hide the memory's latency, near
+// enough that it is still in the first-level cache when its turn comes.
+constexpr std::size_t kPrefetchRows = 8;
+// Pictures from this size on are larger than the caches keep: their target is streamed out.
+constexpr std::size_t kStreamedBytes = std::size_t{8} << 20;
+
+void Prefetch([[maybe_unused]] const std::uint8_t* at) {
+#if defined(__GNUC__)
+  __builtin_prefetch(at);
+#endif
+}
+
+// A buffer row out into the target. Streamed stores need 16-byte aligned targets; others, and
+// builds without SSE2, copy.
+void RowOut(std::uint8_t* target, const std::uint8_t* row, std::size_t bytes,
+            [[maybe_unused]] bool streamed) {
+#if defined(__SSE2__)
+  if (streamed && reinterpret_cast<std::uintptr_t>(target) % 16 == 0) {
+    std::size_t k = 0;
+    for (; k + 16 <= bytes; k += 16) {
+      _mm_stream_si128(reinterpret_cast<__m128i*>(target + k),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k)));
+    }
+    if (k < bytes) std::memcpy(target + k, row + k, bytes - k);
+    return;
+  }
+#endif
+  std::memcpy(target, row, bytes);
+}
 
 // `count` pixels of one source row into one column of the buffer, from its last row upwards.
 // Four bytes at a time but for the last pixel, which may end the source. Inlined with the
@@ -38,6 +75,7 @@ void TurnRowsQuarterAnticlockwise(std::span<const std::uint8_t* const> sourceRow
                                   std::span<std::uint8_t* const> targetRows, int width) {
   const std::size_t height = sourceRows.size();
   const auto columns = static_cast<std::size_t>(std::max(width, 0));
+  const bool streamed = height * columns * kBytesPerPixel >= kStreamedBytes;
   alignas(64) std::uint8_t buffer[kTileColumns * kBufferStride];
   for (std::size_t i0 = 0; i0 < height; i0 += kTileRows) {
     const std::size_t rows = std::min(height - i0, kTileRows);
@@ -48,6 +86,19 @@ void TurnRowsQuarterAnticlockwise(std::span<const std::uint8_t* const> sourceRow
       std::uint8_t* lastRow = buffer + (count - 1) * kBufferStride;
       for (std::size_t i = 0; i < rows; ++i) {
         const std::uint8_t* source = sourceRows[i0 + i] + j0 * kBytesPerPixel;
+        // The run kPrefetchRows below, or near the tile's end the first runs of the next tile:
+        // its first and its last byte, since a run may span three cache lines.
+        if (i + kPrefetchRows < rows) {
+          const std::uint8_t* ahead = sourceRows[i0 + i + kPrefetchRows] + j0 * kBytesPerPixel;
+          Prefetch(ahead);
+          Prefetch(ahead + count * kBytesPerPixel - 1);
+        } else if (j0 + kTileColumns < columns && i + kPrefetchRows < 2 * rows) {
+          const std::size_t next = std::min(columns - j0 - kTileColumns, kTileColumns);
+          const std::uint8_t* ahead =
+              sourceRows[i0 + i + kPrefetchRows - rows] + (j0 + kTileColumns) * kBytesPerPixel;
+          Prefetch(ahead);
+          Prefetch(ahead + next * kBytesPerPixel - 1);
+        }
         if (count == kTileColumns) {
           ColumnsIntoBuffer(source, lastRow + i * kBytesPerPixel, kTileColumns);
         } else {
@@ -56,11 +107,15 @@ void TurnRowsQuarterAnticlockwise(std::span<const std::uint8_t* const> sourceRow
       }
       std::uint8_t* const* target = targetRows.data() + (columns - count - j0);
       for (std::size_t r = 0; r < count; ++r) {
-        std::memcpy(target[r] + i0 * kBytesPerPixel, buffer + r * kBufferStride,
-                    rows * kBytesPerPixel);
+        RowOut(target[r] + i0 * kBytesPerPixel, buffer + r * kBufferStride, rows * kBytesPerPixel,
+               streamed);
       }
     }
   }
+#if defined(__SSE2__)
+  // Streamed stores are weakly ordered: they are all done before the turned picture is used.
+  if (streamed) _mm_sfence();
+#endif
 }
 
 void TurnQuarterAnticlockwise(TBitmap& bitmap) {

@@ -51,16 +51,22 @@ std::unique_ptr<FaceImage> FaceImage::Create(Display* display, Visual* visual, i
                                nullptr, static_cast<unsigned int>(face.width),
                                static_cast<unsigned int>(face.height), 32, 0);
   if (image == nullptr) return nullptr;
-  std::vector<char> pixels(static_cast<std::size_t>(image->bytes_per_line) *
-                           static_cast<std::size_t>(face.height));
-  image->data = pixels.data();
+  std::unique_ptr<char[]> pixels(new char[static_cast<std::size_t>(image->bytes_per_line) *
+                                          static_cast<std::size_t>(face.height)]);
+  image->data = pixels.get();
+  // Rows of 32-bit pixels have no padding and Fill writes each pixel whole; other depths may pad
+  // their rows, and padding must not carry stale memory to the server.
+  if (image->bits_per_pixel != 32)
+    std::memset(
+        pixels.get(), 0,
+        static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(face.height));
   std::unique_ptr<FaceImage> result(new FaceImage(image, std::move(pixels), layout));
   result->Fill(face, {0, 0, face.width, face.height});
   return result;
 }
 
 FaceImage::~FaceImage() {
-  image_->data = nullptr;  // the vector frees it
+  image_->data = nullptr;  // pixels_ frees it
   XDestroyImage(image_);
 }
 

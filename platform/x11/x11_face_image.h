@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "platform/framebuffer.h"
 #include "platform/geometry.h"
@@ -40,14 +39,15 @@ class FaceImage {
   void Put(Display* display, Drawable target, GC gc, Rect area) const;
 
  private:
-  FaceImage(XImage* image, std::vector<char> pixels, PixelLayout layout)
+  FaceImage(XImage* image, std::unique_ptr<char[]> pixels, PixelLayout layout)
       : image_(image), pixels_(std::move(pixels)), layout_(layout) {}
   void Fill(const Framebuffer& face, Rect area);
   // The part of area inside the image; empty when none is.
   Rect Clip(Rect area) const;
 
   XImage* image_;
-  std::vector<char> pixels_;  // the image's data, owned here rather than by Xlib
+  // The image's data, owned here rather than by Xlib; not cleared, since Create fills it whole.
+  std::unique_ptr<char[]> pixels_;
   PixelLayout layout_;
 };
 

@@ -163,6 +163,25 @@ TEST(TBitmap, ResizingKeepsTheOverlapAndAddsBlack) {
   EXPECT_EQ(bitmap.Height(), 0);
 }
 
+TEST(TBitmap, ResizingWithAFillGivesEveryNewPixelThatColour) {
+  TBitmap bitmap;
+  bitmap.Resize(2, 2, 0x010203);
+  bitmap.SetPixel(1, 1, 0xABCDEF);
+  bitmap.Resize(5, 3, 0x445566);  // wider and higher: new columns of kept rows, and a new row
+  const std::uint32_t expected[3][5] = {{0x010203, 0x010203, 0x445566, 0x445566, 0x445566},
+                                        {0x010203, 0xABCDEF, 0x445566, 0x445566, 0x445566},
+                                        {0x445566, 0x445566, 0x445566, 0x445566, 0x445566}};
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(bitmap.Pixel(x, y), expected[y][x]) << x << "," << y;
+  }
+  bitmap.Resize(2, 2, 0x777777);  // smaller: nothing new
+  EXPECT_EQ(bitmap.Pixel(1, 1), 0xABCDEFu);
+  EXPECT_EQ(bitmap.Pixel(1, 0), 0x010203u);
+  bitmap.Resize(2, 3, 0x888888);  // only higher: a whole new row
+  EXPECT_EQ(bitmap.Pixel(0, 2), 0x888888u);
+  EXPECT_EQ(bitmap.Pixel(1, 2), 0x888888u);
+}
+
 TEST(TBitmap, PixelsOutsideAreIgnored) {
   TBitmap bitmap = FromRows({"ab"});
   bitmap.SetPixel(-1, 0, 'x');

@@ -218,9 +218,12 @@ TEST(RotateQuarterTurn, TurnsAnticlockwise) {
 }
 
 // Larger than the turn's tiles in both directions and no multiple of them, with no two pixels
-// alike, so that every pixel must land on its own place.
+// alike, so that every pixel must land on its own place. The two largest are beyond the size
+// from which the target is streamed out: one with rows that start on a cache line, one with
+// rows at every 4-byte offset.
 TEST(RotateQuarterTurn, EveryPixelOfAPictureOfManyTilesLandsWhereItBelongs) {
-  for (const auto& [width, height] : {std::pair{259, 131}, std::pair{1, 300}, std::pair{300, 1}}) {
+  for (const auto& [width, height] : {std::pair{259, 131}, std::pair{1, 300}, std::pair{300, 1},
+                                      std::pair{1664, 1792}, std::pair{1703, 1700}}) {
     SCOPED_TRACE(::testing::Message() << width << "x" << height);
     TBitmap original;
     original.SetSize(width, height);
