@@ -66,7 +66,7 @@ class StartedSlider {
     desktop_.AddForeignWindow("TForm1", "Orvandel", {0, 0, 1920, 200});
     backends_ =
         std::make_unique<platform::ScopedBackends>(platform::Backends{&desktop_, &multimedia_});
-    application_ = std::make_unique<TApplication>(desktop_);
+    application_ = std::make_unique<TApplication>();
     Application->Initialize();
     Application->SetTitle("quenbrel");
     Application->CreateForm(Form1, [folder] { return folder; });
