@@ -16,6 +16,7 @@
 
 #include "platform/files.h"
 #include "platform/temporary_names.h"
+#include "platform/whole_file_read.h"
 
 namespace quenbrel::files {
 namespace {
@@ -92,8 +93,8 @@ class PosixFile final : public File {
   std::int64_t Read(void* buffer, std::int64_t count) override {
     std::int64_t done = 0;
     while (done < count) {
-      const ssize_t got = ::read(fd_, static_cast<char*>(buffer) + done,
-                                 static_cast<std::size_t>(count - done));
+      const ssize_t got =
+          ::read(fd_, static_cast<char*>(buffer) + done, static_cast<std::size_t>(count - done));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) error_ = "cannot read " + path_ + ": " + SystemText(errno);
       if (got <= 0) break;
@@ -182,26 +183,33 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content, std::uin
     return result;
   };
   if (fd < 0) return fail(failure, why);
-  char buffer[4096];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count > 0) {
-      if (content.size() + static_cast<std::size_t>(count) > maxBytes) {
-        ::close(fd);
-        return fail(ReadResult::kTooLarge,
-                    "is larger than " + std::to_string(maxBytes) + " bytes");
-      }
-      content.append(buffer, static_cast<std::size_t>(count));
-    } else if (count == 0) {
-      break;
-    } else if (errno != EINTR) {
-      const int error = errno;
-      ::close(fd);
-      return fail(ReadResult::kFailed, SystemText(error));
-    }
-  }
+  struct stat info {};
+  const std::uint64_t size =
+      ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  int error = 0;
+  const ChunkedRead read = ReadAllWithin(
+      size, maxBytes,
+      [&](char* buffer, std::size_t room) {
+        for (;;) {
+          const ssize_t count = ::read(fd, buffer, room);
+          if (count >= 0) return static_cast<std::int64_t>(count);
+          if (errno != EINTR) {
+            error = errno;
+            return std::int64_t{-1};
+          }
+        }
+      },
+      content);
   ::close(fd);
-  return ReadResult::kRead;
+  switch (read) {
+    case ChunkedRead::kRead:
+      return ReadResult::kRead;
+    case ChunkedRead::kTooLarge:
+      return fail(ReadResult::kTooLarge, "is larger than " + std::to_string(maxBytes) + " bytes");
+    case ChunkedRead::kFailed:
+      break;
+  }
+  return fail(ReadResult::kFailed, SystemText(error));
 }
 
 std::unique_ptr<File> OpenForReading(const std::string& path, std::string& error) {
@@ -229,8 +237,7 @@ std::unique_ptr<File> CreateForWriting(const std::string& path, Creation creatio
   return std::make_unique<PosixFile>(fd, path);
 }
 
-bool ReplaceFileAtomically(const std::string& path, std::string_view content,
-                           std::string* reason) {
+bool ReplaceFileAtomically(const std::string& path, std::string_view content, std::string* reason) {
   const auto fail = [&](int error) {
     if (reason != nullptr) *reason = SystemText(error);
     return false;
@@ -367,7 +374,8 @@ std::string UserSettingsBase(const EnvironmentLookup& lookup) {
     return folder;
   };
   // A relative XDG_CONFIG_HOME is to be ignored, as the base-directory rules say.
-  if (const auto config = lookup("XDG_CONFIG_HOME"); absolute(config)) return withSeparator(*config);
+  if (const auto config = lookup("XDG_CONFIG_HOME"); absolute(config))
+    return withSeparator(*config);
   std::string home;
   if (const auto fromEnvironment = lookup("HOME"); absolute(fromEnvironment)) {
     home = *fromEnvironment;

@@ -1,7 +1,7 @@
 // The file operations of platform/files.h on Windows: UTF-8 paths turned into the system's wide
 // ones, so that a folder named with any character works.
-#include <io.h>
 #include <fcntl.h>
+#include <io.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/temporary_names.h"
+#include "platform/whole_file_read.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win_types.h"
 
@@ -220,23 +221,33 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content, std::uin
     return result;
   };
   if (file == INVALID_HANDLE_VALUE) return fail(failure, why);
-  char buffer[4096];
-  for (;;) {
-    DWORD count = 0;
-    if (!ReadFile(file, buffer, sizeof buffer, &count, nullptr)) {
-      const DWORD error = GetLastError();
-      CloseHandle(file);
-      return fail(ReadResult::kFailed, SystemText(error));
-    }
-    if (count == 0) break;
-    if (content.size() + count > maxBytes) {
-      CloseHandle(file);
-      return fail(ReadResult::kTooLarge, "is larger than " + std::to_string(maxBytes) + " bytes");
-    }
-    content.append(buffer, count);
-  }
+  LARGE_INTEGER length{};
+  const std::uint64_t size = GetFileSizeEx(file, &length) && length.QuadPart > 0
+                                 ? static_cast<std::uint64_t>(length.QuadPart)
+                                 : 0;
+  DWORD error = 0;
+  const ChunkedRead read = ReadAllWithin(
+      size, maxBytes,
+      [&](char* buffer, std::size_t room) {
+        DWORD count = 0;
+        const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
+        if (!ReadFile(file, buffer, asked, &count, nullptr)) {
+          error = GetLastError();
+          return std::int64_t{-1};
+        }
+        return static_cast<std::int64_t>(count);
+      },
+      content);
   CloseHandle(file);
-  return ReadResult::kRead;
+  switch (read) {
+    case ChunkedRead::kRead:
+      return ReadResult::kRead;
+    case ChunkedRead::kTooLarge:
+      return fail(ReadResult::kTooLarge, "is larger than " + std::to_string(maxBytes) + " bytes");
+    case ChunkedRead::kFailed:
+      break;
+  }
+  return fail(ReadResult::kFailed, SystemText(error));
 }
 
 std::unique_ptr<File> OpenForReading(const std::string& path, std::string& error) {
@@ -299,8 +310,7 @@ void RemoveStaleTemporaries(const std::string& path) {
   for (const std::string& file : stale) DeleteFileW(Widen(file).c_str());
 }
 
-bool ReplaceFileAtomically(const std::string& path, std::string_view content,
-                           std::string* reason) {
+bool ReplaceFileAtomically(const std::string& path, std::string_view content, std::string* reason) {
   const auto fail = [&](std::string text) {
     if (reason != nullptr) *reason = std::move(text);
     return false;
@@ -357,9 +367,9 @@ bool CanCreateTemporaryFor(const std::string& path) {
 
 std::FILE* CreateNewFile(const std::string& path, Creation) {
   // The C run-time's "x" mode is not exclusive here; _O_EXCL is.
-  const int fd = ::_wopen(Widen(path).c_str(),
-                          _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                          _S_IREAD | _S_IWRITE);
+  const int fd =
+      ::_wopen(Widen(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+               _S_IREAD | _S_IWRITE);
   if (fd < 0) return nullptr;
   std::FILE* file = ::_fdopen(fd, "wb");
   if (file == nullptr) ::_close(fd);

@@ -1,0 +1,22 @@
+// The loop of a whole-file read with a size limit, the same on every system: the system's part
+// is only how many bytes a file has when it is opened and how some more of it are read.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace quenbrel::files {
+
+enum class ChunkedRead { kRead, kTooLarge, kFailed };
+
+// Some more bytes of the file into the buffer: how many (0 at its end), or -1 on an error.
+using ReadSome = std::function<std::int64_t(char* buffer, std::size_t size)>;
+
+// Reads the file into content. sizeAtOpen sizes the buffer in one step, so that the bytes are
+// read straight into it; a file larger than maxBytes (already at its opening, or grown while it
+// is read) is refused as soon as that is known, with nothing of it kept.
+ChunkedRead ReadAllWithin(std::uint64_t sizeAtOpen, std::uint64_t maxBytes,
+                          const ReadSome& readSome, std::string& content);
+
+}  // namespace quenbrel::files
