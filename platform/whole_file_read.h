@@ -6,17 +6,18 @@
 #include <functional>
 #include <string>
 
+#include "platform/files.h"
+
 namespace quenbrel::files {
 
-enum class ChunkedRead { kRead, kTooLarge, kFailed };
+// Some more bytes of the file into the buffer: how many (0 at its end), or -1 with the system's
+// words for the error in *error.
+using ReadSome = std::function<std::int64_t(char* buffer, std::size_t size, std::string* error)>;
 
-// Some more bytes of the file into the buffer: how many (0 at its end), or -1 on an error.
-using ReadSome = std::function<std::int64_t(char* buffer, std::size_t size)>;
-
-// Reads the file into content. sizeAtOpen sizes the buffer in one step, so that the bytes are
-// read straight into it; a file larger than maxBytes (already at its opening, or grown while it
-// is read) is refused as soon as that is known, with nothing of it kept.
-ChunkedRead ReadAllWithin(std::uint64_t sizeAtOpen, std::uint64_t maxBytes,
-                          const ReadSome& readSome, std::string& content);
+// Reads the file into content, as ReadWholeFile does: sizeAtOpen sizes the buffer in one step, so
+// that the bytes are read straight into it; a file larger than maxBytes (already at its opening,
+// or grown while it is read) is refused as soon as that is known, with nothing of it kept.
+ReadResult ReadAllWithin(std::uint64_t sizeAtOpen, std::uint64_t maxBytes, const ReadSome& readSome,
+                         std::string& content, std::string* reason);
 
 }  // namespace quenbrel::files

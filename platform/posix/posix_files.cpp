@@ -177,39 +177,28 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content, std::uin
   std::string why;
   ReadResult failure = ReadResult::kFailed;
   const int fd = OpenRegularForReading(path, why, failure);
-  const auto fail = [&](ReadResult result, std::string text) {
-    content.clear();
-    if (reason != nullptr) *reason = std::move(text);
-    return result;
-  };
-  if (fd < 0) return fail(failure, why);
+  if (fd < 0) {
+    if (reason != nullptr) *reason = why;
+    return failure;
+  }
   struct stat info {};
   const std::uint64_t size =
       ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-  int error = 0;
-  const ChunkedRead read = ReadAllWithin(
+  const ReadResult read = ReadAllWithin(
       size, maxBytes,
-      [&](char* buffer, std::size_t room) {
+      [fd](char* buffer, std::size_t room, std::string* error) -> std::int64_t {
         for (;;) {
           const ssize_t count = ::read(fd, buffer, room);
-          if (count >= 0) return static_cast<std::int64_t>(count);
+          if (count >= 0) return count;
           if (errno != EINTR) {
-            error = errno;
-            return std::int64_t{-1};
+            *error = SystemText(errno);
+            return -1;
           }
         }
       },
-      content);
+      content, reason);
   ::close(fd);
-  switch (read) {
-    case ChunkedRead::kRead:
-      return ReadResult::kRead;
-    case ChunkedRead::kTooLarge:
-      return fail(ReadResult::kTooLarge, "is larger than " + std::to_string(maxBytes) + " bytes");
-    case ChunkedRead::kFailed:
-      break;
-  }
-  return fail(ReadResult::kFailed, SystemText(error));
+  return read;
 }
 
 std::unique_ptr<File> OpenForReading(const std::string& path, std::string& error) {

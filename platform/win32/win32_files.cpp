@@ -215,39 +215,28 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content, std::uin
   std::string why;
   ReadResult failure = ReadResult::kFailed;
   HANDLE file = OpenRegularForReading(path, why, failure);
-  const auto fail = [&](ReadResult result, std::string text) {
-    content.clear();
-    if (reason != nullptr) *reason = std::move(text);
-    return result;
-  };
-  if (file == INVALID_HANDLE_VALUE) return fail(failure, why);
+  if (file == INVALID_HANDLE_VALUE) {
+    if (reason != nullptr) *reason = why;
+    return failure;
+  }
   LARGE_INTEGER length{};
   const std::uint64_t size = GetFileSizeEx(file, &length) && length.QuadPart > 0
                                  ? static_cast<std::uint64_t>(length.QuadPart)
                                  : 0;
-  DWORD error = 0;
-  const ChunkedRead read = ReadAllWithin(
+  const ReadResult read = ReadAllWithin(
       size, maxBytes,
-      [&](char* buffer, std::size_t room) {
+      [file](char* buffer, std::size_t room, std::string* error) -> std::int64_t {
         DWORD count = 0;
         const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
         if (!ReadFile(file, buffer, asked, &count, nullptr)) {
-          error = GetLastError();
-          return std::int64_t{-1};
+          *error = SystemText(GetLastError());
+          return -1;
         }
-        return static_cast<std::int64_t>(count);
+        return count;
       },
-      content);
+      content, reason);
   CloseHandle(file);
-  switch (read) {
-    case ChunkedRead::kRead:
-      return ReadResult::kRead;
-    case ChunkedRead::kTooLarge:
-      return fail(ReadResult::kTooLarge, "is larger than " + std::to_string(maxBytes) + " bytes");
-    case ChunkedRead::kFailed:
-      break;
-  }
-  return fail(ReadResult::kFailed, SystemText(error));
+  return read;
 }
 
 std::unique_ptr<File> OpenForReading(const std::string& path, std::string& error) {

@@ -18,19 +18,19 @@ struct Case {
   std::size_t bytes;
   std::uint64_t maxBytes;
   std::size_t chunk;
-  ChunkedRead result;
+  ReadResult result;
   bool readCalled;
 };
 
 TEST(ReadAllWithin, ReadsWhatTheFileHoldsAndRefusesWhatExceedsTheLimit) {
   const Case cases[] = {
-      {"as large as it said", 1000, 1000, 4096, 300, ChunkedRead::kRead, true},
-      {"empty", 0, 0, 4096, 300, ChunkedRead::kRead, true},
-      {"grown while read", 10, 70000, 100000, 4096, ChunkedRead::kRead, true},
-      {"shrunk while read", 1000, 10, 4096, 300, ChunkedRead::kRead, true},
-      {"exactly the limit", 4096, 4096, 4096, 1000, ChunkedRead::kRead, true},
-      {"too large at opening", 4097, 4097, 4096, 1000, ChunkedRead::kTooLarge, false},
-      {"grown past the limit", 100, 5000, 4096, 1000, ChunkedRead::kTooLarge, true},
+      {"as large as it said", 1000, 1000, 4096, 300, ReadResult::kRead, true},
+      {"empty", 0, 0, 4096, 300, ReadResult::kRead, true},
+      {"grown while read", 10, 70000, 100000, 4096, ReadResult::kRead, true},
+      {"shrunk while read", 1000, 10, 4096, 300, ReadResult::kRead, true},
+      {"exactly the limit", 4096, 4096, 4096, 1000, ReadResult::kRead, true},
+      {"too large at opening", 4097, 4097, 4096, 1000, ReadResult::kTooLarge, false},
+      {"grown past the limit", 100, 5000, 4096, 1000, ReadResult::kTooLarge, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -39,35 +39,40 @@ TEST(ReadAllWithin, ReadsWhatTheFileHoldsAndRefusesWhatExceedsTheLimit) {
     std::size_t offset = 0;
     bool called = false;
     std::string content = "left from before";
-    const ChunkedRead result = ReadAllWithin(
+    const ReadResult result = ReadAllWithin(
         c.sizeAtOpen, c.maxBytes,
-        [&](char* buffer, std::size_t room) {
+        [&](char* buffer, std::size_t room, std::string*) {
           called = true;
           const std::size_t count = std::min({room, c.chunk, file.size() - offset});
           file.copy(buffer, count, offset);
           offset += count;
           return static_cast<std::int64_t>(count);
         },
-        content);
+        content, nullptr);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(called, c.readCalled);
-    EXPECT_EQ(content, c.result == ChunkedRead::kRead ? file : std::string());
+    EXPECT_EQ(content, c.result == ReadResult::kRead ? file : std::string());
   }
 }
 
 TEST(ReadAllWithin, AFailedReadKeepsNothing) {
   std::string content;
+  std::string reason;
   int calls = 0;
-  const ChunkedRead result = ReadAllWithin(
+  const ReadResult result = ReadAllWithin(
       100, 4096,
-      [&](char* buffer, std::size_t) -> std::int64_t {
-        if (++calls > 1) return -1;
-        buffer[0] = 'x';
-        return 1;
+      [&](char* buffer, std::size_t, std::string* error) -> std::int64_t {
+        if (++calls == 1) {
+          buffer[0] = 'x';
+          return 1;
+        }
+        *error = "Input/output error";
+        return -1;
       },
-      content);
-  EXPECT_EQ(result, ChunkedRead::kFailed);
+      content, &reason);
+  EXPECT_EQ(result, ReadResult::kFailed);
   EXPECT_EQ(content, "");
+  EXPECT_EQ(reason, "Input/output error");
 }
 
 }  // namespace
