@@ -22,6 +22,7 @@ PIDS=()
 X_PID="" PULSE_PID=""
 finish() {
   local i
+  in_main_shell || return 0
   set +e
   for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do process_end "${PIDS[i]}" >/dev/null 2>&1; done
   [ -n "$PULSE_PID" ] && pulse_server_stop "$PULSE_PID" >/dev/null 2>&1

@@ -13,6 +13,14 @@
 # of tools: another test's sound server, say. A tracked number is known by the process's start
 # time as well, and a process that started later under it is never signalled.
 
+#   in_main_shell       true in the shell itself, false in a child of it: an EXIT or signal trap
+#                       begins with `in_main_shell || return 0` (or `in_main_shell &&`). A child
+#                       that bash has forked but not yet turned into its command still carries
+#                       the traps for a moment: a signal then (a case ending a process it has just
+#                       started) made the child run the whole end, removing the case's folder and
+#                       stopping its servers under the case.
+in_main_shell() { [ "${BASHPID:-$$}" = "$$" ]; }
+
 # Kept when the file is sourced again (each server script sources it).
 declare -gA _PROCESS_START_TIMES
 

@@ -73,6 +73,7 @@ _e2e_forget_pid() {
 
 e2e_end() {
   local status=$? i file
+  in_main_shell || return 0
   trap - EXIT
   set +e
   for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do process_end "${E2E_PIDS[i]}"; done

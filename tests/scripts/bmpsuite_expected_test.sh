@@ -5,7 +5,7 @@
 set -uo pipefail
 suite=${1:?the folder of the suite files}
 work=$(mktemp -d "${TMPDIR:-/tmp}/quenbrel-bmpsuite.XXXXXX") || exit 1
-trap 'rm -rf -- "$work"' EXIT
+trap '[ "$BASHPID" = "$$" ] && rm -rf -- "$work"' EXIT  # in this shell only, not a child
 bash "$suite/make-expected.sh" "$work"
 status=$?
 [ "$status" -eq 0 ] || exit "$status"

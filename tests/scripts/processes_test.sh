@@ -21,7 +21,7 @@ fi
 # shellcheck source=../../scripts/lib/processes.sh
 source "$library"
 work=$(mktemp -d "${TMPDIR:-/tmp}/quenbrel-processes.XXXXXX")
-trap 'rm -rf -- "$work"' EXIT
+trap 'in_main_shell && rm -rf -- "$work"' EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1

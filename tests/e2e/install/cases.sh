@@ -59,6 +59,7 @@ _install_lock_folder() {
 # Writable again at the end, so that the case's folder can be removed; the case's status stays.
 _install_unlock_and_end() {
   local status=$?
+  in_main_shell || return 0
   chmod u+w "$INSTALL_BIN" 2>/dev/null
   (exit "$status")
   e2e_end

@@ -19,7 +19,7 @@ if ! pulse_server_start "$dir" >/dev/null; then
   exit 1
 fi
 pid=$PULSE_SERVER_PID
-trap 'pulse_server_stop "$pid" "$dir"' EXIT
+trap 'in_main_shell && pulse_server_stop "$pid" "$dir"' EXIT
 trap 'exit 130' INT TERM
 "$@"
 status=$?

@@ -20,6 +20,7 @@ wave_begin() {
 
 _wave_end() {
   local pid
+  in_main_shell || return 0
   for pid in "${WAVE_PIDS[@]}"; do process_end "$pid" || true; done
   if [ -n "${PULSE_SERVER_PID:-}" ]; then pulse_server_stop "$PULSE_SERVER_PID" || true; fi
   rm -rf -- "$work"

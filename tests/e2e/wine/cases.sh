@@ -29,6 +29,7 @@ cp "$bin/quenbrel.exe" "$bin/quenbrel-win-driver.exe" "$bin/quenbrel-win-demo-ho
 started=()
 finish() {
   local pid
+  in_main_shell || return 0
   for pid in "${started[@]}"; do process_end "$pid"; done
   rm -rf -- "$work"
 }

@@ -16,7 +16,7 @@ fi
 x_server_start "$size" >/dev/null || exit 1
 server_pid=$X_SERVER_PID
 server_dir=$X_SERVER_DIR
-trap 'x_server_stop "$server_pid" "$server_dir" >/dev/null 2>&1' EXIT
+trap 'in_main_shell && x_server_stop "$server_pid" "$server_dir" >/dev/null 2>&1' EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
