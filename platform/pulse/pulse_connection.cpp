@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <system_error>
@@ -147,18 +148,58 @@ std::unique_ptr<PulseConnection> PulseConnection::Open(const ConnectionOptions& 
     return nullptr;
   }
   pa_mainloop_set_poll_func(connection->mainloop_.get(), &PulseConnection::Poll, connection.get());
-  try {
-    connection->thread_ = std::thread([raw = connection.get()] { raw->Run(); });
-  } catch (const std::system_error&) {
-    *error = "the client library's thread could not be started";
-    return nullptr;
+  if (!options.hosted) {
+    try {
+      connection->thread_ = std::thread([raw = connection.get()] { raw->Run(); });
+    } catch (const std::system_error&) {
+      *error = "the client library's thread could not be started";
+      return nullptr;
+    }
   }
-  Lock lock(*connection);
-  connection->BeginAttempt();
-  // Each attempt ends by itself (ready, failed or past its deadline).
-  connection->stateChanged_.wait(
-      lock.held_, [&] { return connection->ready_ || connection->attemptsEnded_ != 0; });
+  Outbox notices;
+  {
+    Lock lock(*connection);
+    connection->BeginAttempt();
+    // Each attempt ends by itself (ready, failed or past its deadline).
+    const auto ended = [&] { return connection->ready_ || connection->attemptsEnded_ != 0; };
+    if (options.hosted) {
+      while (!ended()) {
+        if (pa_mainloop_iterate(connection->mainloop_.get(), 1, nullptr) < 0) break;
+      }
+      notices.swap(connection->outbox_);
+    } else {
+      connection->stateChanged_.wait(lock.held_, ended);
+    }
+  }
+  PostAll(notices);
   return connection;
+}
+
+void PulseConnection::PostAll(const Outbox& notices) {
+  for (const Notice& notice : notices) {
+    PostMessageA(notice.window, notice.message, notice.wParam, notice.lParam);
+  }
+}
+
+int PulseConnection::Wait(std::span<WaitDescriptor> watched, int timeoutMs) {
+  Outbox notices;
+  int ready = 0;
+  {
+    Lock lock(*this);
+    watched_ = watched;
+    watchedReady_ = 0;
+    pa_mainloop* loop = mainloop_.get();
+    const int timeoutUs =
+        timeoutMs < 0 ? -1 : static_cast<int>(std::min<long long>(timeoutMs * 1000LL, INT_MAX));
+    if (pa_mainloop_prepare(loop, timeoutUs) >= 0 && pa_mainloop_poll(loop) >= 0) {
+      pa_mainloop_dispatch(loop);
+    }
+    ready = watchedReady_;
+    watched_ = {};
+    notices.swap(outbox_);
+  }
+  PostAll(notices);
+  return ready;
 }
 
 void PulseConnection::Run() {
@@ -172,12 +213,32 @@ void PulseConnection::Run() {
 
 int PulseConnection::Poll(struct pollfd* fds, unsigned long count, int timeoutMs, void* self) {
   PulseConnection* connection = Self(self);
+  if (connection->options_.hosted) {
+    // One poll over the main loop's descriptors and the caller's, with the lock kept: no other
+    // thread takes it.
+    std::vector<struct pollfd>& merged = connection->merged_;
+    merged.assign(fds, fds + count);
+    for (const WaitDescriptor& watched : connection->watched_) {
+      merged.push_back({watched.fd, watched.events, 0});
+    }
+    const int ready = poll(merged.data(), static_cast<nfds_t>(merged.size()), timeoutMs);
+    if (ready < 0) return ready;  // errno as poll left it
+    int own = 0;
+    for (unsigned long i = 0; i < count; ++i) {
+      fds[i].revents = merged[i].revents;
+      if (fds[i].revents != 0) ++own;
+    }
+    for (std::size_t i = 0; i < connection->watched_.size(); ++i) {
+      WaitDescriptor& watched = connection->watched_[i];
+      watched.revents = merged[count + i].revents;
+      if (watched.revents != 0) ++connection->watchedReady_;
+    }
+    return own;
+  }
   Outbox notices;
   notices.swap(connection->outbox_);
   connection->threadLock_->unlock();
-  for (const Notice& notice : notices) {
-    PostMessageA(notice.window, notice.message, notice.wParam, notice.lParam);
-  }
+  PostAll(notices);
   const int ready = poll(fds, static_cast<nfds_t>(count), timeoutMs);
   const int pollError = errno;
   connection->threadLock_->lock();

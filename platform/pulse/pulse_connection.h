@@ -6,11 +6,17 @@
 // are posted just before that wait, once the lock is released, so that a thread woken by one
 // finds the lock free.
 //
+// Hosted, the connection has no thread: the main loop runs where Wait is called (the window
+// system's thread, whose descriptors it watches along with its own), and Open runs it on the
+// caller's thread until the first attempt has ended.
+//
 // The object outlives the server: when no server is connected (none answered, or it went away)
 // the main loop's thread tries again by itself, one attempt at most every retryInterval, each
 // given up after the timeout. Nothing waits for those attempts; meanwhile the connection is
 // simply not alive and the model is empty.
 #pragma once
+
+#include <poll.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -30,9 +36,9 @@
 
 #include "platform/pulse/pulse_multimedia.h"
 #include "platform/pulse/server_model.h"
+#include "platform/shared_wait.h"
 
 struct pa_mainloop;
-struct pollfd;
 struct pa_context;
 struct pa_sink_info;
 struct pa_sink_input_info;
@@ -52,6 +58,7 @@ struct ConnectionOptions {
   std::chrono::milliseconds retryInterval{1000};  // at least this between two attempts' starts
   // Told of each attempt's start and end and of a lost connection, on the main loop's thread.
   std::function<void(PulseConnectionEvent)> onEvent = nullptr;
+  bool hosted = false;  // no thread of its own: the main loop runs in Wait
 };
 
 // A message for a window, posted by the connection's thread once it holds no lock.
@@ -109,6 +116,10 @@ class PulseConnection {
     std::unique_lock<std::mutex> held_;
   };
 
+  // Hosted: one round of the main loop on the calling thread, watching `watched` too (see
+  // SharedWait::Wait); the notices of the round are posted once the lock is let go.
+  int Wait(std::span<WaitDescriptor> watched, int timeoutMs);
+
   // True while a server is connected and its state is in the model; FailureText says why not.
   bool Alive(const Lock&) const { return ready_; }
   const std::string& FailureText(const Lock&) const { return failure_; }
@@ -161,6 +172,7 @@ class PulseConnection {
   // The main loop's wait: posts the outbox and polls, without the lock.
   static int Poll(struct pollfd* fds, unsigned long count, int timeoutMs, void* self);
   void Signal() { stateChanged_.notify_all(); }
+  static void PostAll(const Outbox& notices);
 
   void BeginAttempt();
   void Tell(PulseConnectionEvent event) const {
@@ -204,6 +216,9 @@ class PulseConnection {
   // Everything below is shared with the main loop's thread and guarded by its lock.
   bool quit_ = false;
   Outbox outbox_;
+  std::span<WaitDescriptor> watched_;  // hosted: the caller's descriptors of the present round
+  int watchedReady_ = 0;
+  std::vector<struct pollfd> merged_;  // hosted: the main loop's descriptors and the caller's
   std::unique_ptr<pa_context, ContextDeleter> context_;  // of the present (or last) attempt
   ServerModel model_;
   std::map<ObjectKey, WritesInFlight> inFlight_;
