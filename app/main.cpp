@@ -28,8 +28,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Without a sound server the mixer's reads fail until one comes; the slider then follows it.
-  std::unique_ptr<quenbrel::platform::Multimedia> multimedia =
-      quenbrel::platform::CreatePulseMultimedia();
+  // The mixer's connection runs in the window system's wait, on the one thread that draws.
+  quenbrel::platform::HostedPulse pulse = quenbrel::platform::CreateHostedPulseMultimedia();
+  std::unique_ptr<quenbrel::platform::Multimedia> multimedia = std::move(pulse.multimedia);
+  windowing->ShareWait(pulse.wait);
   quenbrel::PrepareProcessForSaves();
   int status = 1;
   {
@@ -39,7 +41,8 @@ int main(int argc, char** argv) {
     } catch (const std::exception& failure) {
       std::fprintf(stderr, "quenbrel: %s\n", failure.what());
     }
-    // The sound server's thread posts through the installed backends: it ends first.
+    // The wave devices' thread posts through the installed backends: it ends first.
+    windowing->ShareWait(nullptr);
     multimedia.reset();
   }
   return status;

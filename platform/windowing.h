@@ -10,6 +10,7 @@
 
 #include "platform/framebuffer.h"
 #include "platform/geometry.h"
+#include "platform/shared_wait.h"
 #include "platform/win_types.h"
 
 namespace quenbrel::platform {
@@ -127,6 +128,9 @@ class Windowing {
   virtual void Post(const Message& message) = 0;
   virtual Message Next() = 0;
   virtual bool Peek(Message& message) = 0;
+  // From now on Next waits in `wait`, which also watches the window system's own input; nullptr
+  // gives the wait back to the window system. A backend with a wait of its own may ignore it.
+  virtual void ShareWait(SharedWait* wait) { (void)wait; }
 
   // The strongest reason so far to end: kDisplayLost over kSignal or kSessionEnd over kNone. A
   // signal or a lost display also comes as WM_CLOSE to the program's top-level windows; the end

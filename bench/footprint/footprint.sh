@@ -16,7 +16,9 @@
 # by its id. OUT_FILE gets one line per program and round:
 #   NAME ROUND START_MS PSS_KB DIRTY_KB IDLE_CPU_MS IDLE_WAKEUPS LOAD_CPU_MS LOAD_WAKEUPS DELAYS_US...
 # The subject quenbrel-wide is the slider with an 8192x64 track skin (a window of 8192x32, of
-# which the screen shows the first 1280 pixels), for what a change costs with a wide skin.
+# which the screen shows the first 1280 pixels), for what a change costs with a wide skin. The
+# subject quenbrel-base is the slider of another build, FOOTPRINT_BASE_BIN (its bin folder), so
+# that a change is measured against the build before it in the same run.
 set -euo pipefail
 
 BIN=$1
@@ -128,10 +130,14 @@ PID="" RECT="" START_MS="-" HOST_PID=""
 start_subject() {
   local name=$1 first begun
   case $name in
-    quenbrel | quenbrel-wide)
+    quenbrel | quenbrel-wide | quenbrel-base)
       rm -rf "$WORK/app"
       mkdir -p "$WORK/app"
-      cp "$BIN/quenbrel" "$WORK/app/quenbrel"
+      if [ "$name" = quenbrel-base ]; then
+        cp "${FOOTPRINT_BASE_BIN:?quenbrel-base needs FOOTPRINT_BASE_BIN}/quenbrel" "$WORK/app/quenbrel"
+      else
+        cp "$BIN/quenbrel" "$WORK/app/quenbrel"
+      fi
       if [ "$name" = quenbrel-wide ]; then
         convert -size 8192x64 xc:'#d2d2d2' -fill '#65ddff' -draw 'rectangle 0,32 8191,63' \
           BMP3:"$WORK/app/quenbrel_back.bmp"
@@ -157,7 +163,7 @@ start_subject() {
   while [ ! -s "$WORK/first" ]; do sleep 0.01; done
   begun=$(date +%s%N)
   case $name in
-    quenbrel | quenbrel-wide) (cd "$WORK/app" && exec ./quenbrel) >"$WORK/$name.log" 2>&1 & ;;
+    quenbrel | quenbrel-wide | quenbrel-base) (cd "$WORK/app" && exec ./quenbrel) >"$WORK/$name.log" 2>&1 & ;;
     floor | floor-threaded) "$WORK/$name" $(echo "$RECT" | cut -d" " -f1-2) >"$WORK/$name.log" 2>&1 & ;;
     *) "$name" >"$WORK/$name.log" 2>&1 & ;;
   esac

@@ -1,10 +1,14 @@
 #include "platform/pulse/pulse_connection.h"
 
+#include <poll.h>
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 namespace quenbrel::platform::pulse {
 namespace {
@@ -119,19 +123,17 @@ bool Release(pa_operation* operation) {
 
 }  // namespace
 
-void PulseConnection::MainloopDeleter::operator()(pa_threaded_mainloop* mainloop) const {
-  pa_threaded_mainloop_free(mainloop);
+void PulseConnection::MainloopDeleter::operator()(pa_mainloop* mainloop) const {
+  pa_mainloop_free(mainloop);
 }
 
 void PulseConnection::ContextDeleter::operator()(pa_context* context) const {
   pa_context_unref(context);
 }
 
-PulseConnection::Lock::Lock(PulseConnection& connection) : mainloop_(connection.mainloop_.get()) {
-  pa_threaded_mainloop_lock(mainloop_);
-}
+PulseConnection::Lock::Lock(PulseConnection& connection) : held_(connection.mutex_) {}
 
-PulseConnection::Lock::~Lock() { pa_threaded_mainloop_unlock(mainloop_); }
+PulseConnection::Lock::~Lock() = default;
 
 PulseConnection::PulseConnection(const ConnectionOptions& options, ConnectionListener* listener)
     : options_(options), listener_(listener) {}
@@ -140,27 +142,120 @@ std::unique_ptr<PulseConnection> PulseConnection::Open(const ConnectionOptions& 
                                                        ConnectionListener* listener,
                                                        std::string* error) {
   std::unique_ptr<PulseConnection> connection(new PulseConnection(options, listener));
-  connection->mainloop_.reset(pa_threaded_mainloop_new());
+  connection->mainloop_.reset(pa_mainloop_new());
   if (!connection->mainloop_) {
     *error = "the client library's main loop could not be made";
     return nullptr;
   }
-  if (pa_threaded_mainloop_start(connection->mainloop_.get()) < 0) {
-    *error = "the client library's thread could not be started";
-    return nullptr;
+  pa_mainloop_set_poll_func(connection->mainloop_.get(), &PulseConnection::Poll, connection.get());
+  if (!options.hosted) {
+    try {
+      connection->thread_ = std::thread([raw = connection.get()] { raw->Run(); });
+    } catch (const std::system_error&) {
+      *error = "the client library's thread could not be started";
+      return nullptr;
+    }
   }
-  Lock lock(*connection);
-  connection->BeginAttempt();
-  // Each attempt ends by itself (ready, failed or past its deadline).
-  while (!connection->ready_ && connection->attemptsEnded_ == 0) {
-    pa_threaded_mainloop_wait(connection->mainloop_.get());
+  Outbox notices;
+  {
+    Lock lock(*connection);
+    connection->BeginAttempt();
+    // Each attempt ends by itself (ready, failed or past its deadline).
+    const auto ended = [&] { return connection->ready_ || connection->attemptsEnded_ != 0; };
+    if (options.hosted) {
+      while (!ended()) {
+        if (pa_mainloop_iterate(connection->mainloop_.get(), 1, nullptr) < 0) break;
+      }
+      notices.swap(connection->outbox_);
+    } else {
+      connection->stateChanged_.wait(lock.held_, ended);
+    }
   }
+  PostAll(notices);
   return connection;
+}
+
+void PulseConnection::PostAll(const Outbox& notices) {
+  for (const Notice& notice : notices) {
+    PostMessageA(notice.window, notice.message, notice.wParam, notice.lParam);
+  }
+}
+
+int PulseConnection::Wait(std::span<WaitDescriptor> watched, int timeoutMs) {
+  Outbox notices;
+  int ready = 0;
+  {
+    Lock lock(*this);
+    watched_ = watched;
+    watchedReady_ = 0;
+    pa_mainloop* loop = mainloop_.get();
+    const int timeoutUs =
+        timeoutMs < 0 ? -1 : static_cast<int>(std::min<long long>(timeoutMs * 1000LL, INT_MAX));
+    if (pa_mainloop_prepare(loop, timeoutUs) >= 0 && pa_mainloop_poll(loop) >= 0) {
+      pa_mainloop_dispatch(loop);
+    }
+    ready = watchedReady_;
+    watched_ = {};
+    notices.swap(outbox_);
+  }
+  PostAll(notices);
+  return ready;
+}
+
+void PulseConnection::Run() {
+  std::unique_lock hold(mutex_);
+  threadLock_ = &hold;
+  while (!quit_) {
+    if (pa_mainloop_iterate(mainloop_.get(), 1, nullptr) < 0) break;
+  }
+  threadLock_ = nullptr;
+}
+
+int PulseConnection::Poll(struct pollfd* fds, unsigned long count, int timeoutMs, void* self) {
+  PulseConnection* connection = Self(self);
+  if (connection->options_.hosted) {
+    // One poll over the main loop's descriptors and the caller's, with the lock kept: no other
+    // thread takes it.
+    std::vector<struct pollfd>& merged = connection->merged_;
+    merged.assign(fds, fds + count);
+    for (const WaitDescriptor& watched : connection->watched_) {
+      merged.push_back({watched.fd, watched.events, 0});
+    }
+    const int ready = poll(merged.data(), static_cast<nfds_t>(merged.size()), timeoutMs);
+    if (ready < 0) return ready;  // errno as poll left it
+    int own = 0;
+    for (unsigned long i = 0; i < count; ++i) {
+      fds[i].revents = merged[i].revents;
+      if (fds[i].revents != 0) ++own;
+    }
+    for (std::size_t i = 0; i < connection->watched_.size(); ++i) {
+      WaitDescriptor& watched = connection->watched_[i];
+      watched.revents = merged[count + i].revents;
+      if (watched.revents != 0) ++connection->watchedReady_;
+    }
+    return own;
+  }
+  Outbox notices;
+  notices.swap(connection->outbox_);
+  connection->threadLock_->unlock();
+  PostAll(notices);
+  const int ready = poll(fds, static_cast<nfds_t>(count), timeoutMs);
+  const int pollError = errno;
+  connection->threadLock_->lock();
+  errno = pollError;  // the main loop tells an interrupted wait by it
+  return ready;
 }
 
 PulseConnection::~PulseConnection() {
   // The thread ends first, so no callback runs while the rest is taken down.
-  if (mainloop_) pa_threaded_mainloop_stop(mainloop_.get());
+  if (thread_.joinable()) {
+    {
+      std::lock_guard guard(mutex_);
+      quit_ = true;
+      pa_mainloop_quit(mainloop_.get(), 0);  // wakes the thread's poll
+    }
+    thread_.join();
+  }
   FreeTimer(attemptDeadline_);
   FreeTimer(retryTimer_);
   Silence();
@@ -175,8 +270,7 @@ pa_time_event* PulseConnection::NewTimer(std::uint64_t atUs, TimerCallback fire)
   std::unique_ptr<pa_context, ContextDeleter> spare;
   pa_context* clock = context_.get();
   if (clock == nullptr) {
-    spare.reset(
-        pa_context_new(pa_threaded_mainloop_get_api(mainloop_.get()), options_.clientName.c_str()));
+    spare.reset(pa_context_new(pa_mainloop_get_api(mainloop_.get()), options_.clientName.c_str()));
     clock = spare.get();
   }
   return clock == nullptr ? nullptr : pa_context_rttime_new(clock, atUs, fire, this);
@@ -184,7 +278,7 @@ pa_time_event* PulseConnection::NewTimer(std::uint64_t atUs, TimerCallback fire)
 
 void PulseConnection::FreeTimer(pa_time_event*& timer) {
   if (timer == nullptr) return;
-  pa_threaded_mainloop_get_api(mainloop_.get())->time_free(timer);
+  pa_mainloop_get_api(mainloop_.get())->time_free(timer);
   timer = nullptr;
 }
 
@@ -205,7 +299,7 @@ void PulseConnection::BeginAttempt() {
   readAgain_.clear();
   attemptStartUs_ = pa_rtclock_now();
   Tell(PulseConnectionEvent::kAttemptStarted);
-  pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop_.get());
+  pa_mainloop_api* api = pa_mainloop_get_api(mainloop_.get());
   context_.reset(pa_context_new(api, options_.clientName.c_str()));
   if (!context_) {
     Failed("the client library could not make a context");
@@ -279,7 +373,7 @@ void PulseConnection::Failed(std::string reason) {
                          [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
                            Self(self)->OnRetryTime();
                          });
-  pa_threaded_mainloop_signal(mainloop_.get(), 0);
+  Signal();
 }
 
 void PulseConnection::OnStateChanged() {
@@ -336,8 +430,8 @@ void PulseConnection::OnInitialListDone() {
     everReady_ = true;
     toldDown_ = false;
     Tell(PulseConnectionEvent::kConnected);
-    listener_->Connected(model_);
-    pa_threaded_mainloop_signal(mainloop_.get(), 0);
+    listener_->Connected(outbox_, model_);
+    Signal();
   }
 }
 
@@ -350,7 +444,7 @@ void PulseConnection::CheckDefaultSink() {
       defaultSink != nullptr ? std::optional(defaultSink->index) : std::nullopt;
   if (now == defaultSink_) return;
   defaultSink_ = now;
-  listener_->DefaultSinkChanged(model_);
+  listener_->DefaultSinkChanged(outbox_, model_);
 }
 
 void PulseConnection::RequestServerInfo(bool initial) {
@@ -512,7 +606,7 @@ void PulseConnection::Apply(ServerObject fresh) {
   auto it = objects.find(fresh.index);
   if (it == objects.end()) {
     const ServerObject& added = objects.emplace(fresh.index, std::move(fresh)).first->second;
-    if (ready_) listener_->ObjectAdded(model_, added);
+    if (ready_) listener_->ObjectAdded(outbox_, model_, added);
     if (added.kind == ObjectKind::kSink) CheckDefaultSink();
     return;
   }
@@ -534,7 +628,7 @@ void PulseConnection::Apply(ServerObject fresh) {
   const bool muteChanged = fresh.muted != known.muted;
   known = std::move(fresh);
   if (volumeChanged || muteChanged) {
-    listener_->ControlsChanged(model_, known, volumeChanged, muteChanged);
+    listener_->ControlsChanged(outbox_, model_, known, volumeChanged, muteChanged);
   }
 }
 
@@ -542,7 +636,7 @@ void PulseConnection::Remove(ObjectKey key) {
   auto& objects = model_.Objects(key.kind);
   auto it = objects.find(key.index);
   if (it == objects.end()) return;
-  listener_->ObjectRemoved(model_, it->second);
+  listener_->ObjectRemoved(outbox_, model_, it->second);
   objects.erase(it);
   if (key.kind == ObjectKind::kSink) CheckDefaultSink();
 }

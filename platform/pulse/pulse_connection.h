@@ -1,7 +1,14 @@
-// One connection to a sound server speaking the PulseAudio protocol: a threaded main loop with
-// its context, subscribed to the server's sink, stream, source and server events, keeping a
-// ServerModel up to date in the main loop's thread. Readers take the connection's lock and read
-// the model; writes update the model at once and go to the server without waiting for it.
+// One connection to a sound server speaking the PulseAudio protocol: a main loop on a thread of
+// its own with its context, subscribed to the server's sink, stream, source and server events,
+// keeping a ServerModel up to date in the main loop's thread. Readers take the connection's lock
+// and read the model; writes update the model at once and go to the server without waiting for
+// it. The thread holds the lock except while it waits in poll; the notices its listener queues
+// are posted just before that wait, once the lock is released, so that a thread woken by one
+// finds the lock free.
+//
+// Hosted, the connection has no thread: the main loop runs where Wait is called (the window
+// system's thread, whose descriptors it watches along with its own), and Open runs it on the
+// caller's thread until the first attempt has ended.
 //
 // The object outlives the server: when no server is connected (none answered, or it went away)
 // the main loop's thread tries again by itself, one attempt at most every retryInterval, each
@@ -9,22 +16,29 @@
 // simply not alive and the model is empty.
 #pragma once
 
+#include <poll.h>
+
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/pulse/pulse_multimedia.h"
 #include "platform/pulse/server_model.h"
+#include "platform/shared_wait.h"
 
-struct pa_threaded_mainloop;
+struct pa_mainloop;
 struct pa_context;
 struct pa_sink_info;
 struct pa_sink_input_info;
@@ -44,25 +58,37 @@ struct ConnectionOptions {
   std::chrono::milliseconds retryInterval{1000};  // at least this between two attempts' starts
   // Told of each attempt's start and end and of a lost connection, on the main loop's thread.
   std::function<void(PulseConnectionEvent)> onEvent = nullptr;
+  bool hosted = false;  // no thread of its own: the main loop runs in Wait
 };
+
+// A message for a window, posted by the connection's thread once it holds no lock.
+struct Notice {
+  HWND window;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+using Outbox = std::vector<Notice>;
 
 // Told of the model's changes. Called on the connection's thread with its lock held, so an
 // implementation must not block and must not take the connection's lock itself; the model it
-// is given is the connection's, current and consistent for the length of the call.
+// is given is the connection's, current and consistent for the length of the call. What the
+// listener has to tell a window goes into the outbox, which is posted after the lock is let go.
 class ConnectionListener {
  public:
   virtual ~ConnectionListener() = default;
   // A connection is up and its full state is in the model: the first one, or one made again
   // after a loss (whose server numbers its objects anew).
-  virtual void Connected(const ServerModel& model) = 0;
+  virtual void Connected(Outbox& outbox, const ServerModel& model) = 0;
   // The volume or mute state of a known object changed on the server (not by our own write).
-  virtual void ControlsChanged(const ServerModel& model, const ServerObject& object,
+  virtual void ControlsChanged(Outbox& outbox, const ServerModel& model, const ServerObject& object,
                                bool volumeChanged, bool muteChanged) = 0;
-  virtual void ObjectAdded(const ServerModel& model, const ServerObject& object) = 0;
-  virtual void ObjectRemoved(const ServerModel& model,
+  virtual void ObjectAdded(Outbox& outbox, const ServerModel& model,
+                           const ServerObject& object) = 0;
+  virtual void ObjectRemoved(Outbox& outbox, const ServerModel& model,
                              const ServerObject& object) = 0;  // still in the model
   // model.DefaultSink() is another sink now, or none.
-  virtual void DefaultSinkChanged(const ServerModel& model) = 0;
+  virtual void DefaultSinkChanged(Outbox& outbox, const ServerModel& model) = 0;
 };
 
 class PulseConnection {
@@ -86,8 +112,13 @@ class PulseConnection {
     Lock& operator=(const Lock&) = delete;
 
    private:
-    pa_threaded_mainloop* mainloop_;
+    friend class PulseConnection;
+    std::unique_lock<std::mutex> held_;
   };
+
+  // Hosted: one round of the main loop on the calling thread, watching `watched` too (see
+  // SharedWait::Wait); the notices of the round are posted once the lock is let go.
+  int Wait(std::span<WaitDescriptor> watched, int timeoutMs);
 
   // True while a server is connected and its state is in the model; FailureText says why not.
   bool Alive(const Lock&) const { return ready_; }
@@ -128,13 +159,20 @@ class PulseConnection {
     ObjectKey key;
   };
   struct MainloopDeleter {
-    void operator()(pa_threaded_mainloop* mainloop) const;
+    void operator()(pa_mainloop* mainloop) const;
   };
   struct ContextDeleter {
     void operator()(pa_context* context) const;
   };
 
   PulseConnection(const ConnectionOptions& options, ConnectionListener* listener);
+
+  // The main loop's thread: runs the loop with the lock held until the connection ends.
+  void Run();
+  // The main loop's wait: posts the outbox and polls, without the lock.
+  static int Poll(struct pollfd* fds, unsigned long count, int timeoutMs, void* self);
+  void Signal() { stateChanged_.notify_all(); }
+  static void PostAll(const Outbox& notices);
 
   void BeginAttempt();
   void Tell(PulseConnectionEvent event) const {
@@ -169,9 +207,18 @@ class PulseConnection {
 
   const ConnectionOptions options_;
   ConnectionListener* listener_;
-  std::unique_ptr<pa_threaded_mainloop, MainloopDeleter> mainloop_;
+  std::unique_ptr<pa_mainloop, MainloopDeleter> mainloop_;
+  std::mutex mutex_;                      // the connection's lock
+  std::condition_variable stateChanged_;  // an attempt ended or the connection came up
+  std::thread thread_;
+  std::unique_lock<std::mutex>* threadLock_ = nullptr;  // the thread's hold, seen only there
 
   // Everything below is shared with the main loop's thread and guarded by its lock.
+  bool quit_ = false;
+  Outbox outbox_;
+  std::span<WaitDescriptor> watched_;  // hosted: the caller's descriptors of the present round
+  int watchedReady_ = 0;
+  std::vector<struct pollfd> merged_;  // hosted: the main loop's descriptors and the caller's
   std::unique_ptr<pa_context, ContextDeleter> context_;  // of the present (or last) attempt
   ServerModel model_;
   std::map<ObjectKey, WritesInFlight> inFlight_;

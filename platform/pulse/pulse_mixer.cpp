@@ -323,27 +323,27 @@ MMRESULT PulseMixer::Close(HMIXER mixer) {
                                                                       : MMSYSERR_INVALHANDLE;
 }
 
-void PulseMixer::PostLine(std::uintptr_t handle, const OpenMixer& mixer, std::size_t line,
-                          UINT message, std::optional<ControlKind> control) {
+void PulseMixer::PostLine(Outbox& outbox, std::uintptr_t handle, const OpenMixer& mixer,
+                          std::size_t line, UINT message, std::optional<ControlKind> control) {
   if (mixer.window == nullptr) return;
   if (control == ControlKind::kVolume && !mixer.layout.Lines()[line].hasVolume) return;
   const DWORD id = control ? MixerLayout::ControlId(line, *control) : static_cast<DWORD>(line);
-  PostMessageA(mixer.window, message, static_cast<WPARAM>(handle), static_cast<LPARAM>(id));
+  outbox.push_back({mixer.window, message, static_cast<WPARAM>(handle), static_cast<LPARAM>(id)});
 }
 
-void PulseMixer::PostToLines(std::uintptr_t handle, const OpenMixer& mixer,
+void PulseMixer::PostToLines(Outbox& outbox, std::uintptr_t handle, const OpenMixer& mixer,
                              const ServerModel& model, ObjectKind kind, std::uint32_t index,
                              UINT message, std::optional<ControlKind> control) {
   if (mixer.window == nullptr) return;
   for (std::size_t line = 0; line < mixer.layout.Lines().size(); ++line) {
     const ServerObject* object = mixer.layout.Object(line, model);
     if (object != nullptr && object->kind == kind && object->index == index) {
-      PostLine(handle, mixer, line, message, control);
+      PostLine(outbox, handle, mixer, line, message, control);
     }
   }
 }
 
-void PulseMixer::Connected(const ServerModel& model) {
+void PulseMixer::Connected(Outbox& outbox, const ServerModel& model) {
   std::lock_guard guard(mutex_);
   for (auto& [handle, mixer] : handles_) {
     mixer.awaitingFirstServer = false;
@@ -351,45 +351,48 @@ void PulseMixer::Connected(const ServerModel& model) {
     mixer.lastWrites.clear();
     const std::vector<LayoutLine>& lines = mixer.layout.Lines();
     for (std::size_t line = 0; line < lines.size(); ++line) {
-      if (!lines[line].source) PostLine(handle, mixer, line, MM_MIXM_LINE_CHANGE, std::nullopt);
+      if (!lines[line].source)
+        PostLine(outbox, handle, mixer, line, MM_MIXM_LINE_CHANGE, std::nullopt);
       if (mixer.layout.Object(line, model) == nullptr) continue;
-      PostLine(handle, mixer, line, MM_MIXM_CONTROL_CHANGE, ControlKind::kVolume);
-      PostLine(handle, mixer, line, MM_MIXM_CONTROL_CHANGE, ControlKind::kMute);
+      PostLine(outbox, handle, mixer, line, MM_MIXM_CONTROL_CHANGE, ControlKind::kVolume);
+      PostLine(outbox, handle, mixer, line, MM_MIXM_CONTROL_CHANGE, ControlKind::kMute);
     }
   }
 }
 
-void PulseMixer::ControlsChanged(const ServerModel& model, const ServerObject& object,
-                                 bool volumeChanged, bool muteChanged) {
+void PulseMixer::ControlsChanged(Outbox& outbox, const ServerModel& model,
+                                 const ServerObject& object, bool volumeChanged, bool muteChanged) {
   std::lock_guard guard(mutex_);
   for (const auto& [handle, mixer] : handles_) {
     if (volumeChanged) {
-      PostToLines(handle, mixer, model, object.kind, object.index, MM_MIXM_CONTROL_CHANGE,
+      PostToLines(outbox, handle, mixer, model, object.kind, object.index, MM_MIXM_CONTROL_CHANGE,
                   ControlKind::kVolume);
     }
     if (muteChanged) {
-      PostToLines(handle, mixer, model, object.kind, object.index, MM_MIXM_CONTROL_CHANGE,
+      PostToLines(outbox, handle, mixer, model, object.kind, object.index, MM_MIXM_CONTROL_CHANGE,
                   ControlKind::kMute);
     }
   }
 }
 
-void PulseMixer::ObjectAdded(const ServerModel& model, const ServerObject& object) {
+void PulseMixer::ObjectAdded(Outbox& outbox, const ServerModel& model, const ServerObject& object) {
   if (object.kind != ObjectKind::kSinkInput) return;
   std::lock_guard guard(mutex_);
   for (const auto& [handle, mixer] : handles_) {
     // The sink's destination line gained a connection (seen by the next mixer opened).
-    PostToLines(handle, mixer, model, ObjectKind::kSink, object.sink, MM_MIXM_LINE_CHANGE,
+    PostToLines(outbox, handle, mixer, model, ObjectKind::kSink, object.sink, MM_MIXM_LINE_CHANGE,
                 std::nullopt);
   }
 }
 
-void PulseMixer::ObjectRemoved(const ServerModel& model, const ServerObject& object) {
+void PulseMixer::ObjectRemoved(Outbox& outbox, const ServerModel& model,
+                               const ServerObject& object) {
   std::lock_guard guard(mutex_);
   for (const auto& [handle, mixer] : handles_) {
-    PostToLines(handle, mixer, model, object.kind, object.index, MM_MIXM_LINE_CHANGE, std::nullopt);
+    PostToLines(outbox, handle, mixer, model, object.kind, object.index, MM_MIXM_LINE_CHANGE,
+                std::nullopt);
     if (object.kind == ObjectKind::kSinkInput) {
-      PostToLines(handle, mixer, model, ObjectKind::kSink, object.sink, MM_MIXM_LINE_CHANGE,
+      PostToLines(outbox, handle, mixer, model, ObjectKind::kSink, object.sink, MM_MIXM_LINE_CHANGE,
                   std::nullopt);
     }
   }
@@ -397,17 +400,17 @@ void PulseMixer::ObjectRemoved(const ServerModel& model, const ServerObject& obj
 
 // The line that follows the default sink now describes and controls another sink (or none):
 // its description changed, and where there is a sink its controls are to be read again.
-void PulseMixer::DefaultSinkChanged(const ServerModel& model) {
+void PulseMixer::DefaultSinkChanged(Outbox& outbox, const ServerModel& model) {
   std::lock_guard guard(mutex_);
   for (auto& [handle, mixer] : handles_) {
     const std::vector<LayoutLine>& lines = mixer.layout.Lines();
     for (std::size_t line = 0; line < lines.size(); ++line) {
       if (!lines[line].followsDefault) continue;
       mixer.lastWrites.erase(line);
-      PostLine(handle, mixer, line, MM_MIXM_LINE_CHANGE, std::nullopt);
+      PostLine(outbox, handle, mixer, line, MM_MIXM_LINE_CHANGE, std::nullopt);
       if (model.DefaultSink() == nullptr) continue;
-      PostLine(handle, mixer, line, MM_MIXM_CONTROL_CHANGE, ControlKind::kVolume);
-      PostLine(handle, mixer, line, MM_MIXM_CONTROL_CHANGE, ControlKind::kMute);
+      PostLine(outbox, handle, mixer, line, MM_MIXM_CONTROL_CHANGE, ControlKind::kVolume);
+      PostLine(outbox, handle, mixer, line, MM_MIXM_CONTROL_CHANGE, ControlKind::kMute);
     }
   }
 }

@@ -11,7 +11,9 @@
 //
 // Locking: a call from the GUI thread takes the connection's lock, then the handle table's
 // mutex; the connection's thread, which already holds its lock when it reports a change, takes
-// the mutex. The order is the same, so the two never wait on each other in a cycle.
+// the mutex. The order is the same, so the two never wait on each other in a cycle. A change's
+// messages go into the connection's outbox, which the connection posts once it has let go of
+// both locks: the window's thread, woken by one, reads the control without waiting on either.
 #pragma once
 
 #include <cstdint>
@@ -42,12 +44,12 @@ class PulseMixer : public ConnectionListener {
   MMRESULT Close(HMIXER mixer);
 
   // ConnectionListener: on the connection's thread.
-  void Connected(const ServerModel& model) override;
-  void ControlsChanged(const ServerModel& model, const ServerObject& object, bool volumeChanged,
-                       bool muteChanged) override;
-  void ObjectAdded(const ServerModel& model, const ServerObject& object) override;
-  void ObjectRemoved(const ServerModel& model, const ServerObject& object) override;
-  void DefaultSinkChanged(const ServerModel& model) override;
+  void Connected(Outbox& outbox, const ServerModel& model) override;
+  void ControlsChanged(Outbox& outbox, const ServerModel& model, const ServerObject& object,
+                       bool volumeChanged, bool muteChanged) override;
+  void ObjectAdded(Outbox& outbox, const ServerModel& model, const ServerObject& object) override;
+  void ObjectRemoved(Outbox& outbox, const ServerModel& model, const ServerObject& object) override;
+  void DefaultSinkChanged(Outbox& outbox, const ServerModel& model) override;
 
  private:
   // A volume as last written through a line, with the object it went to: a line that follows
@@ -74,11 +76,11 @@ class PulseMixer : public ConnectionListener {
   enum class Needs { kServer, kLayoutOnly };
   template <typename Body>
   MMRESULT WithHandle(HMIXEROBJ mixer, Needs needs, Body&& body);
-  static void PostToLines(std::uintptr_t handle, const OpenMixer& mixer, const ServerModel& model,
-                          ObjectKind kind, std::uint32_t index, UINT message,
-                          std::optional<ControlKind> control);
-  static void PostLine(std::uintptr_t handle, const OpenMixer& mixer, std::size_t line,
-                       UINT message, std::optional<ControlKind> control);
+  static void PostToLines(Outbox& outbox, std::uintptr_t handle, const OpenMixer& mixer,
+                          const ServerModel& model, ObjectKind kind, std::uint32_t index,
+                          UINT message, std::optional<ControlKind> control);
+  static void PostLine(Outbox& outbox, std::uintptr_t handle, const OpenMixer& mixer,
+                       std::size_t line, UINT message, std::optional<ControlKind> control);
 
   std::mutex mutex_;  // guards everything below
   PulseConnection* connection_ = nullptr;

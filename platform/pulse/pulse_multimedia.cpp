@@ -1,9 +1,12 @@
 #include "platform/pulse/pulse_multimedia.h"
 
+#include <poll.h>
+
 #include <cstdio>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/pulse/mixer_layout.h"
 #include "platform/pulse/pulse_connection.h"
@@ -15,12 +18,29 @@ namespace {
 
 using pulse::PulseConnection;
 
-class PulseMultimedia : public Multimedia {
+class PulseMultimedia : public Multimedia, public SharedWait {
  public:
-  explicit PulseMultimedia(PulseOptions options)
-      : options_{std::move(options.server), std::move(options.clientName), options.connectTimeout,
-                 options.retryInterval, std::move(options.onConnectionEvent)},
+  PulseMultimedia(PulseOptions options, bool hosted)
+      : options_{std::move(options.server),
+                 std::move(options.clientName),
+                 options.connectTimeout,
+                 options.retryInterval,
+                 std::move(options.onConnectionEvent),
+                 hosted},
         waves_({options_.server, options_.clientName, options_.timeout}) {}
+
+  // SharedWait, hosted: a round of the connection's main loop, or a plain poll before the
+  // first call that needed the server.
+  int Wait(std::span<WaitDescriptor> watched, int timeoutMs) override {
+    if (connection_) return connection_->Wait(watched, timeoutMs);
+    std::vector<pollfd> fds;
+    for (const WaitDescriptor& descriptor : watched) {
+      fds.push_back({descriptor.fd, descriptor.events, 0});
+    }
+    const int ready = poll(fds.data(), static_cast<nfds_t>(fds.size()), timeoutMs);
+    for (std::size_t i = 0; i < fds.size(); ++i) watched[i].revents = fds[i].revents;
+    return ready;
+  }
 
   ~PulseMultimedia() override {
     mixer_.Detach();
@@ -181,7 +201,13 @@ class PulseMultimedia : public Multimedia {
 }  // namespace
 
 std::unique_ptr<Multimedia> CreatePulseMultimedia(PulseOptions options) {
-  return std::make_unique<PulseMultimedia>(std::move(options));
+  return std::make_unique<PulseMultimedia>(std::move(options), false);
+}
+
+HostedPulse CreateHostedPulseMultimedia(PulseOptions options) {
+  auto multimedia = std::make_unique<PulseMultimedia>(std::move(options), true);
+  SharedWait* wait = multimedia.get();
+  return {std::move(multimedia), wait};
 }
 
 }  // namespace quenbrel::platform

@@ -6,7 +6,8 @@
 // without one, its destination 0 stands for the default sink of whichever server comes.
 //
 // The connection's attempts are told to `onConnectionEvent` where one is set (on the client
-// library's thread; it must not block or call back into the backend).
+// library's thread, or the one that runs the shared wait; it must not block or call back into
+// the backend).
 #pragma once
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "platform/multimedia_backend.h"
+#include "platform/shared_wait.h"
 
 namespace quenbrel::platform {
 
@@ -32,5 +34,14 @@ struct PulseOptions {
 };
 
 std::unique_ptr<Multimedia> CreatePulseMultimedia(PulseOptions options = {});
+
+// The backend whose mixer has no thread of its own: its connection runs in `wait`, which the
+// window system's thread is to wait in (Windowing::ShareWait) for as long as the backend lives.
+// The wave devices keep their own connection and thread: they stream.
+struct HostedPulse {
+  std::unique_ptr<Multimedia> multimedia;
+  SharedWait* wait = nullptr;
+};
+HostedPulse CreateHostedPulseMultimedia(PulseOptions options = {});
 
 }  // namespace quenbrel::platform

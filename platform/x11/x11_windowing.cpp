@@ -106,6 +106,7 @@ class X11Windowing final : public Windowing {
   void Post(const Message& message) override;
   Message Next() override;
   bool Peek(Message& message) override;
+  void ShareWait(SharedWait* wait) override { sharedWait_ = wait; }
   EndRequest EndRequested() override;
   void ShowTip(HWND, std::string_view text, Rect beside) override { tooltip_.Show(text, beside); }
   void HideTip() override { tooltip_.Hide(); }
@@ -147,6 +148,7 @@ class X11Windowing final : public Windowing {
   std::unique_ptr<X11Connection> connection_;
   std::unique_ptr<WakeDescriptor> wake_;
   EventCore events_;
+  SharedWait* sharedWait_ = nullptr;  // where Next waits, when another part shares its wait
   X11Tooltip tooltip_{*connection_};
   TerminationSignals signals_;  // writes to the wake-up descriptor, so it ends before it
   bool signalled_ = false;      // a termination signal has come
@@ -605,6 +607,28 @@ void X11Windowing::WaitForInput() {
   if (std::optional<Clock::time_point> due = events_.NextDue()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()).count();
     timeoutMs = static_cast<int>(std::clamp<std::int64_t>(left, 0, INT_MAX));
+  }
+  if (sharedWait_ != nullptr) {
+    // The shared wait comes back after each round of its own work too; only our own input (a
+    // message that work posted, or a signal, wakes the wake descriptor) or a timer's due time
+    // ends this wait, so its rounds cost no look at the X connection's queue.
+    for (;;) {
+      WaitDescriptor watched[2] = {{fds[0].fd, POLLIN, 0}, {fds[1].fd, POLLIN, 0}};
+      const int ready = sharedWait_->Wait(std::span(watched, count), timeoutMs);
+      if (ready > 0) {
+        if ((watched[0].revents & POLLIN) != 0) wake_->Clear();
+        return;
+      }
+      if (ready < 0) return;  // a signal; its handler woke the wake descriptor too
+      std::optional<Clock::time_point> due = events_.NextDue();
+      if (!due) {
+        timeoutMs = -1;
+        continue;
+      }
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()).count();
+      if (left <= 0) return;
+      timeoutMs = static_cast<int>(std::min<std::int64_t>(left, INT_MAX));
+    }
   }
   if (poll(fds, count, timeoutMs) > 0 && (fds[0].revents & POLLIN) != 0) wake_->Clear();
   // EINTR: a signal came; the next round picks up its request.

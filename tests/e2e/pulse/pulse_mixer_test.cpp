@@ -2,7 +2,9 @@
 // starts (PULSE_SERVER), whose default sink is the null sink "quenbrel_null", and, for the
 // tests that stop or kill a server, a daemon of the test's own.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <regex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -644,6 +647,80 @@ TEST_F(PulseMixerTest, ASurroundSinksChannelsComeFrontPairFirstInTheSpeakerOrder
               (std::vector<DWORD>{20000, 30000, 30000, 30000, 30000, 30000}));
     ASSERT_EQ(RunShell(std::string("pactl set-sink-volume ") + kSink + " 65536").status, 0);
   }
+}
+
+// Hosted, the mixer's connection works only inside the shared wait, on the thread that waits
+// there: a change made elsewhere is posted from that wait, a write goes out from it, and the
+// wait still tells which of the window system's own descriptors became ready.
+TEST(PulseHosted, TheConnectionRunsInTheSharedWaitOfTheWaitingThread) {
+  const char* server = std::getenv("PULSE_SERVER");
+  if (server == nullptr) {
+    GTEST_SKIP() << "needs the private server that run-with-server.sh starts (ctest does)";
+  }
+  ASSERT_EQ(RunShell(std::string("pactl set-default-sink ") + kSink + " && pactl set-sink-volume " +
+                     kSink + " 65536 && pactl set-sink-mute " + kSink + " 0")
+                .status,
+            0);
+  RecordingWindowing windowing;
+  platform::HostedPulse pulse = platform::CreateHostedPulseMultimedia({.server = server});
+  ASSERT_NE(pulse.wait, nullptr);
+  auto backends = std::make_unique<platform::ScopedBackends>(
+      platform::Backends{&windowing, pulse.multimedia.get()});
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  // Waits in the shared wait, watching the pipe as the window system watches its descriptors,
+  // until `done` holds.
+  const auto waitUntil = [&](const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kEventTimeout;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      platform::WaitDescriptor watched{pipeFds[0], POLLIN, 0};
+      EXPECT_EQ(pulse.wait->Wait(std::span(&watched, 1), 50), 0);
+    }
+    return done();
+  };
+
+  HMIXER mixer = nullptr;
+  ASSERT_EQ(mixerOpen(&mixer, 0, reinterpret_cast<DWORD_PTR>(kWindow), 0, CALLBACK_WINDOW),
+            MMSYSERR_NOERROR);
+  MIXERLINEA line{};
+  ASSERT_EQ(GetLine(mixer, 0, std::nullopt, line), MMSYSERR_NOERROR);
+  LineControls controls;
+  ASSERT_EQ(GetControls(mixer, line, controls), MMSYSERR_NOERROR);
+
+  windowing.Clear();
+  ASSERT_EQ(RunShell(std::string("pactl set-sink-volume ") + kSink + " 26214").status, 0);  // 40 %
+  const auto volumeChanged = [&] {
+    return windowing.WaitFor(
+        [&](const platform::Message& posted) {
+          return posted.window == kWindow && posted.message == MM_MIXM_CONTROL_CHANGE &&
+                 posted.wParam == reinterpret_cast<WPARAM>(mixer) &&
+                 posted.lParam == static_cast<LPARAM>(controls.volume);
+        },
+        0ms);
+  };
+  ASSERT_TRUE(waitUntil(volumeChanged));
+  const DWORD forty = MixerVolumeFromServer(26214);
+  EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{forty, forty}));
+
+  ASSERT_EQ(Write(mixer, controls.volume, {32768, 32768}), MMSYSERR_NOERROR);
+  EXPECT_TRUE(waitUntil([&] {
+    return ServerVolumes(kSink) == std::vector<std::uint32_t>{32769, 32769};
+  })) << RunShell("pactl get-sink-volume quenbrel_null").output;
+
+  ASSERT_EQ(write(pipeFds[1], "x", 1), 1);
+  platform::WaitDescriptor watched{pipeFds[0], POLLIN, 0};
+  int ready = 0;
+  for (int round = 0; round < 100 && ready == 0; ++round) {
+    ready = pulse.wait->Wait(std::span(&watched, 1), 1000);
+  }
+  EXPECT_EQ(ready, 1);
+  EXPECT_NE(watched.revents & POLLIN, 0);
+
+  EXPECT_EQ(mixerClose(mixer), MMSYSERR_NOERROR);
+  pulse.multimedia.reset();
+  backends.reset();
+  close(pipeFds[0]);
+  close(pipeFds[1]);
 }
 
 TEST(PulseServerGoingAway, CallsFailWithoutHangingOrCrashing) {
