@@ -1,8 +1,11 @@
 #include "framework/image.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 #include "framework/form.h"
+#include "framework/pixel_memory.h"
 
 namespace quenbrel {
 
@@ -26,14 +29,22 @@ void FitSurface(TBitmap& surface, std::int32_t width, std::int32_t height, std::
   const int oldWidth = surface.Width();
   const int oldHeight = surface.Height();
   surface.SetSize(width, height);
-  const std::uint8_t bgr[3] = {static_cast<std::uint8_t>(fill & 0xFF),
-                               static_cast<std::uint8_t>((fill >> 8) & 0xFF),
-                               static_cast<std::uint8_t>((fill >> 16) & 0xFF)};
+  if (width <= oldWidth && height <= oldHeight) return;  // no new pixels
+  // One row of the face's colour, copied into every row's new pixels: a surface as large as a
+  // skin has millions of them.
+  const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
+  PixelBuffer faceRow(rowBytes);
+  std::uint8_t* pixel = faceRow.data();
+  for (int x = 0; x < width; ++x, pixel += 3) {
+    pixel[0] = static_cast<std::uint8_t>(fill & 0xFF);
+    pixel[1] = static_cast<std::uint8_t>((fill >> 8) & 0xFF);
+    pixel[2] = static_cast<std::uint8_t>((fill >> 16) & 0xFF);
+  }
   for (int y = 0; y < height; ++y) {
-    const int from = y < oldHeight ? std::min(oldWidth, width) : 0;
-    std::uint8_t* row = surface.ScanLine(y);
-    for (int x = from; x < width; ++x)
-      std::copy(bgr, bgr + 3, row + 3 * static_cast<std::size_t>(x));
+    const std::size_t from =
+        3 * static_cast<std::size_t>(y < oldHeight ? std::min(oldWidth, width) : 0);
+    if (from < rowBytes)
+      std::memcpy(surface.ScanLine(y) + from, faceRow.data() + from, rowBytes - from);
   }
 }
 
