@@ -1,7 +1,7 @@
 // The whole skin path as the preview tool runs it: a folder with a settings file and the two skin
 // files, the plug-in's form run on the simulated desktop through its creation, first show and
-// first tick, the face composed as the preview writes it (the encoding of that face into a file
-// takes no outside input and is left out).
+// first tick, and the face it presented then, which is the face the preview writes (the encoding
+// of that face into a file takes no outside input and is left out).
 // Whatever the files hold, it ends in the damaged-skin report or in a face of the window's size
 // within the limits, and the heap never holds more than those pictures need.
 //
@@ -17,6 +17,8 @@
 #include "app/skins.h"
 #include "framework/limits.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/backends.h"
+#include "platform/sim/sim_desktop.h"
 #include "tools/preview/form_preview.h"
 
 namespace {
@@ -31,10 +33,10 @@ constexpr quenbrel::Size kScreen{240, 160};
 
 // What one run may hold at once, in proportion to the pictures it handles: per skin pixel its
 // decoded 32-bit value, its 24-bit copy, the 24-bit temporary of the quarter turn and the
-// decoder's working memory (12 bytes in all); per face pixel the composed face (32 bits) and the
-// simulated desktop's presented copy of it (32 bits), the background surface (24 bits) and the
-// preview's encoded file (24 bits); the input files, and room for the small things (the audio
-// component's buffers among them). The limits keep each of those bounded.
+// decoder's working memory (12 bytes in all); per face pixel the form's composed face (32 bits)
+// and the simulated desktop's presented copy of it (32 bits), the background surface (24 bits)
+// and the preview's encoded file (24 bits); the input files, and room for the small things (the
+// audio component's buffers among them). The limits keep each of those bounded.
 constexpr std::uint64_t kBytesPerSkinPixel = 12;
 constexpr std::uint64_t kBytesPerFacePixel = 14;
 constexpr std::uint64_t kSmallThings = std::uint64_t{16} << 20;
@@ -67,7 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint64_t heapBound = 0;
   const std::string reported =
       quenbrel::RunToFirstTick({folder, VolumeOf(input), kScreen}, [&](quenbrel::TForm1& form) {
-        const quenbrel::Framebuffer face = form.ComposeFace();
+        // The face the form presented at its first tick's paint, as the desktop holds it.
+        const auto* desktop = dynamic_cast<quenbrel::platform::SimDesktop*>(
+            quenbrel::platform::Installed().windowing);
+        const quenbrel::platform::SimDesktop::Window* shown =
+            desktop != nullptr ? desktop->Info(form.Handle()) : nullptr;
+        if (shown == nullptr) PropertyBroken("the form's window is not on the desktop");
+        const quenbrel::Framebuffer& face = shown->face;
         const quenbrel::Rect window = form.BoundsRect();
         const int expectedWidth = window.width > 0 ? window.width : 0;
         const int expectedHeight = window.height > 0 ? window.height : 0;

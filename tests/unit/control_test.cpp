@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/colors.h"
 #include "framework/image.h"
 
 namespace quenbrel {
@@ -74,6 +75,34 @@ TEST(TImage, SurfaceFollowsTheControlsSizeKeepingItsPixels) {
   image.SetBounds(7, 7, -3, 1);  // a negative size holds no pixels
   EXPECT_EQ(image.Canvas().Width(), 0);
   EXPECT_EQ(image.Width(), -3);
+}
+
+// Every pixel a surface gains shows the face beneath it (clBtnFace outside a form): the columns
+// a row gains, the rows it gains, and both after the surface was narrowed.
+TEST(TImage, PixelsTheSurfaceGainsShowTheFaceBeneathAndTheOthersAreKept) {
+  const std::uint32_t face = ColorToPixel(clBtnFace);
+  auto paintAll = [](TImage& image, std::uint32_t color) {
+    for (int y = 0; y < image.Canvas().Height(); ++y)
+      for (int x = 0; x < image.Canvas().Width(); ++x) image.Canvas().SetPixel(x, y, color);
+  };
+  auto expectPixels = [](TImage& image, int width, int height, auto expected) {
+    ASSERT_EQ(image.Canvas().Width(), width);
+    ASSERT_EQ(image.Canvas().Height(), height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        EXPECT_EQ(image.Canvas().Pixel(x, y), expected(x, y)) << "at " << x << "," << y;
+  };
+  TImage image;
+  image.SetBounds(0, 0, 3, 2);
+  expectPixels(image, 3, 2, [&](int, int) { return face; });
+  paintAll(image, 0x123456);
+  image.SetBounds(0, 0, 5, 4);
+  expectPixels(image, 5, 4, [&](int x, int y) { return x < 3 && y < 2 ? 0x123456u : face; });
+  paintAll(image, 0x654321);
+  image.SetBounds(0, 0, 2, 6);  // narrower and taller
+  expectPixels(image, 2, 6, [&](int, int y) { return y < 4 ? 0x654321u : face; });
+  image.SetBounds(0, 0, 4, 3);  // wider and shorter
+  expectPixels(image, 4, 3, [&](int x, int) { return x < 2 ? 0x654321u : face; });
 }
 
 }  // namespace
