@@ -10,6 +10,7 @@
 #include "platform/backends.h"
 #include "platform/multimedia_backend.h"
 #include "platform/win32/win32_multimedia.h"
+#include "platform/win32/win32_text.h"
 #include "platform/win32/win32_windowing.h"
 #include "platform/win_types.h"
 
@@ -23,7 +24,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return quenbrel::RunPlugin([] { return quenbrel::SettingsFolder(); });
   } catch (const std::exception& failure) {
     // Nothing else can report it: a GUI program has no console.
-    MessageBoxA(nullptr, failure.what(), "quenbrel", MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, quenbrel::platform::WideFromUtf8(failure.what()).c_str(), L"quenbrel",
+                MB_OK | MB_ICONERROR);
     return 1;
   }
 }

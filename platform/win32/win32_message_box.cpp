@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "platform/win32/win32_text.h"
+
 namespace quenbrel::platform {
 namespace {
 
@@ -54,7 +56,9 @@ Win32MessageBox::~Win32MessageBox() {
 DWORD WINAPI Win32MessageBox::Run(void* self) {
   auto& box = *static_cast<Win32MessageBox*>(self);
   const DWORD guiThread = box.guiThread_;
-  MessageBoxA(box.owner_, box.text_.c_str(), box.caption_.c_str(), box.style_);
+  // The texts are UTF-8 (a path in a folder named run-Ω, say): the wide call shows them whole.
+  MessageBoxW(box.owner_, WideFromUtf8(box.text_).c_str(), WideFromUtf8(box.caption_).c_str(),
+              box.style_);
   box.open_ = false;
   PostThreadMessageA(guiThread, WM_NULL, 0, 0);  // the framework's loop checks the box again
   return 0;

@@ -133,6 +133,34 @@ TEST_F(Win32Backend, AMessageBoxKeepsTheLoopRunningUntilItIsAnswered) {
   EXPECT_EQ(seenText, "Orvandel Desktop not found!");
 }
 
+// The texts of a box are UTF-8, as every text inside the program: a path in a folder named run-Ω
+// shows whole.
+TEST_F(Win32Backend, AMessageBoxShowsItsUtf8TextWhole) {
+  HWND window = windowing->Create({WindowKind::kUtility, "TPUtilWindow", "", {}});
+  windowing->SetTimer(window, 1, 20);
+  const int box = windowing->OpenMessageBox("Unable to write to C:\\run-\u03A9\\quenbrel.ini.",
+                                            "QuenbrelUnicodeBox", MessageBoxIcon::kError);
+  std::wstring seenText;
+  std::thread user([&] {
+    HWND dialog = nullptr;
+    for (int i = 0; i < 250 && dialog == nullptr; ++i) {
+      Sleep(20);
+      dialog = FindWindowA("#32770", "QuenbrelUnicodeBox");
+    }
+    if (dialog == nullptr) return;
+    wchar_t text[256] = {};
+    GetDlgItemTextW(dialog, 0xFFFF, text, 256);
+    seenText = text;
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  for (int ticks = 0; windowing->MessageBoxOpen(box) && ticks < 500;) {
+    if (windowing->Next().message == WM_TIMER) ++ticks;
+  }
+  user.join();
+  EXPECT_FALSE(windowing->MessageBoxOpen(box));
+  EXPECT_EQ(seenText, L"Unable to write to C:\\run-\u03A9\\quenbrel.ini.");
+}
+
 TEST_F(Win32Backend, TheEndOfSessionQueryReachesTheProgramAtOnceAndIsAllowed) {
   std::vector<UINT> heard;
   windowing->SetSentMessageHandler([&](const Message& message) -> LRESULT {
