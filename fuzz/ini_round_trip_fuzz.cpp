@@ -110,6 +110,13 @@ void CheckLinesKept(const std::vector<std::string>& before, const std::vector<st
   }
 }
 
+// The file's text without the UTF-8 byte-order mark that may lead it: the mark is no line's text,
+// and the write keeps it where it was.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+std::string_view WithoutMark(std::string_view text) {
+  return text.substr(0, kUtf8Mark.size()) == kUtf8Mark ? text.substr(kUtf8Mark.size()) : text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -126,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string reference = ScratchFolder() + "before";  // read only, never written by TIniFile
   WriteWholeFile(path, content);
   WriteWholeFile(reference, content);
-  const std::vector<std::string> before = LineTexts(content);
+  const std::vector<std::string> before = LineTexts(WithoutMark(content));
 
   quenbrel::TIniFile ini(path);
   bool written = true;
@@ -155,6 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       PropertyBroken("the write changed what [" + otherSection + "] " + otherKey + " reads");
     }
   }
-  CheckLinesKept(before, LineTexts(now), section, key);
+  if ((WithoutMark(content).size() != content.size()) != (WithoutMark(now).size() != now.size())) {
+    PropertyBroken("the write did not keep the file's byte-order mark as it was");
+  }
+  CheckLinesKept(before, LineTexts(WithoutMark(now)), section, key);
   return 0;
 }
