@@ -17,6 +17,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -117,7 +119,7 @@ class X11Windowing final : public Windowing {
     WindowKind kind = WindowKind::kTopLevel;
     bool foreign = false;
     Window xid = 0;  // 0: no X window (application, utility, or gone)
-    Rect bounds;
+    Rect bounds;  // a foreign window: its size as its ConfigureNotify events tell it
     bool visible = false;
     HWND parent = nullptr;  // set by SetParent; such a window is no longer top-level
     std::unique_ptr<FaceImage> face;
@@ -134,9 +136,11 @@ class X11Windowing final : public Windowing {
   void Flush();
 
   bool TakeMessage(Message& message);
+  void WakeTaker();
   void GatherInput();
   void WaitForInput();
   void HandleXEvent(XEvent& event);
+  void WatchForeignWindow(WindowRecord& window, const XEvent& event);
   void LearnPointer(WindowRecord& window, Point screen, Point client);
   void ApplyTaskbarState(WindowRecord& window);
   void PostCloseToTopLevels();
@@ -149,6 +153,10 @@ class X11Windowing final : public Windowing {
   std::unique_ptr<WakeDescriptor> wake_;
   EventCore events_;
   SharedWait* sharedWait_ = nullptr;  // where Next waits, when another part shares its wait
+  // The thread that takes the messages. Its own posts need no wake-up: it looks at the queue
+  // before it waits, and within a shared wait after each round (postedByTaker_).
+  std::atomic<std::thread::id> taker_{};
+  bool postedByTaker_ = false;
   X11Tooltip tooltip_{*connection_};
   TerminationSignals signals_;  // writes to the wake-up descriptor, so it ends before it
   bool signalled_ = false;      // a termination signal has come
@@ -176,7 +184,7 @@ X11Windowing::X11Windowing(std::unique_ptr<X11Connection> connection,
                            std::unique_ptr<WakeDescriptor> wake)
     : connection_(std::move(connection)),
       wake_(std::move(wake)),
-      events_([descriptor = wake_.get()] { descriptor->Wake(); }),
+      events_([this] { WakeTaker(); }),
       signals_(wake_->Fd()),
       instance_(InstanceName()) {
   Display* display = connection_->XDisplay();
@@ -366,6 +374,13 @@ HWND X11Windowing::Find(std::string_view className, std::string_view title) {
   WindowRecord record;
   record.foreign = true;
   record.xid = found;
+  // Its size is watched from here on rather than asked: the slider's place is checked against
+  // the host's size at every change, and a round trip each time would cost a wait on the server.
+  // The events that come after the select override the size read here.
+  XSelectInput(display, found, StructureNotifyMask);
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, found, &attributes))
+    record.bounds = {0, 0, attributes.width, attributes.height};
   return AddRecord(std::move(record));
 }
 
@@ -398,13 +413,8 @@ bool X11Windowing::SetParent(HWND child, HWND parent) {
 Size X11Windowing::ClientSize(HWND window) {
   WindowRecord* record = Get(window);
   if (record == nullptr) return {};
-  // A foreign window (the host's) is asked; our own keep their bounds.
-  if (Display* display = connection_->XDisplay();
-      record->foreign && display != nullptr && record->xid != 0) {
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, record->xid, &attributes)) return {};
-    return {attributes.width, attributes.height};
-  }
+  // A foreign window that is gone, or a connection that is lost, has no size.
+  if (record->foreign && (record->xid == 0 || connection_->XDisplay() == nullptr)) return {};
   return {record->bounds.width, record->bounds.height};
 }
 
@@ -552,13 +562,25 @@ void X11Windowing::KillTimer(HWND window, UINT_PTR id) { events_.KillTimer(windo
 
 void X11Windowing::Post(const Message& message) { events_.Post(message); }
 
+void X11Windowing::WakeTaker() {
+  if (std::this_thread::get_id() == taker_.load(std::memory_order_relaxed)) {
+    postedByTaker_ = true;
+  } else {
+    wake_->Wake();
+  }
+}
+
 Message X11Windowing::Next() {
+  taker_.store(std::this_thread::get_id(), std::memory_order_relaxed);
   Message message;
   while (!TakeMessage(message)) WaitForInput();
   return message;
 }
 
-bool X11Windowing::Peek(Message& message) { return TakeMessage(message); }
+bool X11Windowing::Peek(Message& message) {
+  taker_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  return TakeMessage(message);
+}
 
 EndRequest X11Windowing::EndRequested() {
   if (connection_->Lost()) return EndRequest::kDisplayLost;
@@ -596,6 +618,7 @@ void X11Windowing::GatherInput() {
 }
 
 void X11Windowing::WaitForInput() {
+  postedByTaker_ = false;  // the queue was just found empty on this thread
   Display* display = connection_->XDisplay();
   if (display != nullptr) {
     XFlush(display);
@@ -620,6 +643,7 @@ void X11Windowing::WaitForInput() {
         return;
       }
       if (ready < 0) return;  // a signal; its handler woke the wake descriptor too
+      if (postedByTaker_) return;  // the shared wait's own work posted a message
       std::optional<Clock::time_point> due = events_.NextDue();
       if (!due) {
         timeoutMs = -1;
@@ -654,7 +678,11 @@ void X11Windowing::HandleXEvent(XEvent& event) {
   if (found == handlesByXid_.end()) return;
   const HWND handle = found->second;
   WindowRecord* record = Get(handle);
-  if (record == nullptr || record->foreign) return;
+  if (record == nullptr) return;
+  if (record->foreign) {
+    WatchForeignWindow(*record, event);
+    return;
+  }
   if (event.type == ConfigureNotify || event.type == ReparentNotify) record->pointerOrigin.reset();
   if (event.type == ButtonPress || event.type == ButtonRelease) {
     const XButtonEvent& button = event.xbutton;
@@ -724,6 +752,15 @@ void X11Windowing::HandleXEvent(XEvent& event) {
       break;
     default:
       break;
+  }
+}
+
+void X11Windowing::WatchForeignWindow(WindowRecord& window, const XEvent& event) {
+  if (event.type == ConfigureNotify && event.xconfigure.window == window.xid) {
+    window.bounds = {0, 0, event.xconfigure.width, event.xconfigure.height};
+  } else if (event.type == DestroyNotify && event.xdestroywindow.window == window.xid) {
+    handlesByXid_.erase(window.xid);
+    window.xid = 0;
   }
 }
 

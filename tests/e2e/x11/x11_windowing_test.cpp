@@ -285,6 +285,33 @@ TEST_F(X11WindowingTest, FindReachesAForeignWindowAndAClientInsideAFrame) {
   inspector_->Sync();
 }
 
+TEST_F(X11WindowingTest, AForeignWindowsClientSizeFollowsItsResizesUntilItGoes) {
+  Display* display = inspector_->XDisplay();
+  ::Window other = XCreateSimpleWindow(display, inspector_->Root(), 10, 10, 120, 40, 0, 0, 0);
+  XClassHint hint{const_cast<char*>("other"), const_cast<char*>("OtherHost")};
+  XSetClassHint(display, other, &hint);
+  XStoreName(display, other, "Other Host");
+  XMapWindow(display, other);
+  inspector_->Sync();
+  const HWND found = windowing_->Find("OtherHost", "other host");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(windowing_->ClientSize(found), (Size{120, 40}));
+
+  // Resized twice by its owner: the size the backend gives is the last one.
+  XResizeWindow(display, other, 300, 50);
+  XResizeWindow(display, other, 310, 60);
+  inspector_->Sync();
+  EXPECT_TRUE(waiter_->PumpUntil(kWait, [&] {
+    return windowing_->ClientSize(found) == Size{310, 60};
+  })) << "the size stayed " << windowing_->ClientSize(found).width << "x"
+      << windowing_->ClientSize(found).height;
+
+  XDestroyWindow(display, other);
+  inspector_->Sync();
+  EXPECT_TRUE(waiter_->PumpUntil(kWait, [&] { return windowing_->ClientSize(found) == Size{}; }))
+      << "a window that went has no size";
+}
+
 TEST_F(X11WindowingTest, DockedWindowShowsOnTheHostAtItsBoundsAndClosesWithIt) {
   HWND host = nullptr;
   std::unique_ptr<support::ChildProcess> hostProcess = StartDemoHost({50, 60, 300, 120}, &host);
