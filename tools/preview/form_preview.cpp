@@ -37,8 +37,14 @@ void CopyPlugInFiles(const std::string& from, const std::string& to) {
     std::error_code error;
     const fs::file_status status = fs::status(from + name, error);
     if (error || !fs::exists(status) || fs::is_directory(status)) continue;
-    if (!fs::copy_file(from + name, to + name, error))
-      throw std::runtime_error("cannot read " + from + name + ": " + error.message());
+    // A signal that comes during the copy (a timer's, a child's end) interrupts it; the copy is
+    // made again rather than the preview failing.
+    bool copied = false;
+    for (int attempt = 0; attempt < 10 && !copied; ++attempt) {
+      copied = fs::copy_file(from + name, to + name, fs::copy_options::overwrite_existing, error);
+      if (!copied && error != std::errc::interrupted) break;
+    }
+    if (!copied) throw std::runtime_error("cannot read " + from + name + ": " + error.message());
   }
 }
 
