@@ -38,13 +38,6 @@ std::string AsString(const WholeFile& file) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// Every byte of the file read, as a decoder reads them; how many were zero.
-std::size_t ZerosRead(const WholeFile& file) {
-  std::size_t zeros = 0;
-  for (const std::uint8_t byte : file.Bytes()) zeros += byte == 0 ? 1 : 0;
-  return zeros;
-}
-
 class WholeFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -93,6 +86,13 @@ TEST_F(WholeFileTest, AMissingFileOrAFolderIsNoFile) {
 }
 
 #ifndef _WIN32
+// Every byte of the file read, as a decoder reads them; how many were zero.
+std::size_t ZerosRead(const WholeFile& file) {
+  std::size_t zeros = 0;
+  for (const std::uint8_t byte : file.Bytes()) zeros += byte == 0 ? 1 : 0;
+  return zeros;
+}
+
 // A FIFO without a writer is refused at once, not waited on; a link to a large regular file
 // gives that file.
 TEST_F(WholeFileTest, AFifoIsRefusedAndALinkFollowed) {
