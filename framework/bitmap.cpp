@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "framework/bmp_decoder.h"
@@ -38,10 +39,10 @@ TPixelFormat FormatForDepth(int bitsPerPixel) {
 
 // The whole skin file, refused before it is read beyond the largest skin the limits accept: a
 // FIFO, a device or a folder cannot be opened, a larger file is no skin.
-std::string ReadSkinFile(const std::string& path) {
-  std::string bytes;
+std::unique_ptr<const files::WholeFile> OpenSkinFile(const std::string& path) {
+  std::unique_ptr<const files::WholeFile> bytes;
   std::string reason;
-  switch (files::ReadWholeFile(path, bytes, limits::kMaxSkinFileBytes, &reason)) {
+  switch (files::OpenWholeFile(path, bytes, limits::kMaxSkinFileBytes, &reason)) {
     case files::ReadResult::kRead:
       return bytes;
     case files::ReadResult::kTooLarge:
@@ -113,9 +114,22 @@ void TBitmap::Resize(int width, int height, std::uint32_t fill) {
   height_ = height;
 }
 
-void TBitmap::LoadFromFile(const std::string& path) {
-  const std::string bytes = ReadSkinFile(path);
-  LoadFromBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+void TBitmap::LoadFromFile(const std::string& path) { LoadFromWholeFile(*OpenSkinFile(path)); }
+
+void TBitmap::LoadFromWholeFile(const files::WholeFile& file) {
+  // Decoded straight from the file's bytes, and kept only if they held still meanwhile.
+  const auto changed = [] {
+    return EInvalidGraphic("Bitmap image is not valid", "the file changed while it was read");
+  };
+  TBitmap loaded;
+  try {
+    loaded.LoadFromBytes(file.Bytes());
+  } catch (const EInvalidGraphic&) {
+    if (!file.Intact()) throw changed();
+    throw;
+  }
+  if (!file.Intact()) throw changed();
+  *this = std::move(loaded);
 }
 
 void TBitmap::LoadFromBytes(std::span<const std::uint8_t> file) {

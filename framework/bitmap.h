@@ -10,6 +10,10 @@
 
 namespace quenbrel {
 
+namespace files {
+class WholeFile;
+}
+
 // The colour depth a bitmap reports: the depth of the file it was loaded from, until it is
 // converted. Pixels are always held as 24-bit blue, green, red triples.
 enum class TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit };
@@ -37,6 +41,9 @@ class TBitmap {
   // bitmap is left unchanged then.
   void LoadFromFile(const std::string& path);
   void LoadFromBytes(std::span<const std::uint8_t> file);
+  // As LoadFromFile, from a file already opened; a file that changed while it was decoded is
+  // refused with EInvalidGraphic.
+  void LoadFromWholeFile(const files::WholeFile& file);
 
   // Row y from the top: Width() pixels of three bytes, blue, green, red. A row outside the
   // bitmap throws EInvalidGraphic ("Scan line index out of range").

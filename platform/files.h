@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,30 @@ enum class ReadResult {
 // content empty; *reason (when given) then says why in words, such as "is a FIFO, not a regular
 // file" or "is larger than 1048576 bytes".
 ReadResult ReadWholeFile(const std::string& path, std::string& content,
+                         std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max(),
+                         std::string* reason = nullptr);
+
+// The bytes of a whole file, for a reader that goes through them once (a decoder), held as long
+// as this lives. A file of kMappedFileMinBytes or more is mapped where the system can (POSIX), so
+// that its bytes are the system's cached pages themselves, neither copied nor put in fresh
+// memory; a smaller one, and every file on Windows, is read into memory.
+class WholeFile {
+ public:
+  virtual ~WholeFile() = default;
+  virtual std::span<const std::uint8_t> Bytes() const = 0;
+  // False once the file's size is no longer what it was when it was opened, or its bytes
+  // vanished under the mapping (the file was cut short: the lost bytes read as zeros, never as
+  // a crash). What was made of Bytes() is then not to be trusted. Content read into memory is
+  // a copy of its own and always intact.
+  virtual bool Intact() const { return true; }
+};
+
+inline constexpr std::uint64_t kMappedFileMinBytes = std::uint64_t{256} << 10;
+
+// The file at path with its safety rules of ReadWholeFile (a regular file only, opened without
+// blocking, one over maxBytes refused before a byte is read): on kRead, content holds it;
+// otherwise content is null and *reason says why.
+ReadResult OpenWholeFile(const std::string& path, std::unique_ptr<const WholeFile>& content,
                          std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max(),
                          std::string* reason = nullptr);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/files.h"
 
@@ -19,5 +20,17 @@ using ReadSome = std::function<std::int64_t(char* buffer, std::size_t size, std:
 // or grown while it is read) is refused as soon as that is known, with nothing of it kept.
 ReadResult ReadAllWithin(std::uint64_t sizeAtOpen, std::uint64_t maxBytes, const ReadSome& readSome,
                          std::string& content, std::string* reason);
+
+// A whole file read into memory, for OpenWholeFile.
+class WholeFileInMemory final : public WholeFile {
+ public:
+  explicit WholeFileInMemory(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::span<const std::uint8_t> Bytes() const override {
+    return {reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size()};
+  }
+
+ private:
+  std::string bytes_;
+};
 
 }  // namespace quenbrel::files

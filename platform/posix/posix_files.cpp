@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/posix/mapping_guard.h"
 #include "platform/temporary_names.h"
 #include "platform/whole_file_read.h"
 
@@ -84,6 +87,72 @@ int OpenRegularForReading(const std::string& path, std::string& reason, ReadResu
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
+
+std::uint64_t SizeOf(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+// The rest of the open file fd, sizeAtOpen bytes when it keeps its size (ReadAllWithin).
+ReadResult ReadOpenFile(int fd, std::uint64_t sizeAtOpen, std::uint64_t maxBytes,
+                        std::string& content, std::string* reason) {
+  return ReadAllWithin(
+      sizeAtOpen, maxBytes,
+      [fd](char* buffer, std::size_t room, std::string* error) -> std::int64_t {
+        for (;;) {
+          const ssize_t count = ::read(fd, buffer, room);
+          if (count >= 0) return count;
+          if (errno != EINTR) {
+            *error = SystemText(errno);
+            return -1;
+          }
+        }
+      },
+      content, reason);
+}
+
+// A whole file mapped read-only. The descriptor stays open so that a change of the file's size
+// can be seen; the guard keeps a file cut short from ending the program.
+class MappedWholeFile final : public WholeFile {
+ public:
+  // The mapping of the open regular file fd of size bytes, owning fd; nullptr (fd still the
+  // caller's) when it cannot be mapped or guarded.
+  static std::unique_ptr<const WholeFile> Map(int fd, std::uint64_t size) {
+    if (size > std::numeric_limits<std::size_t>::max()) return nullptr;
+    const auto bytes = static_cast<std::size_t>(size);
+    int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+    flags |= MAP_POPULATE;  // the decoder reads every page: map them all in one call
+#endif
+    void* data = ::mmap(nullptr, bytes, PROT_READ, flags, fd, 0);
+    if (data == MAP_FAILED) return nullptr;
+    auto mapped = std::unique_ptr<MappedWholeFile>(new MappedWholeFile(fd, data, bytes));
+    if (!mapped->guard_.Guarding()) {
+      mapped->fd_ = -1;  // given back to the caller, which reads it instead
+      return nullptr;
+    }
+    return mapped;
+  }
+  ~MappedWholeFile() override {
+    guard_.Release();
+    ::munmap(data_, size_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  std::span<const std::uint8_t> Bytes() const override {
+    return {static_cast<const std::uint8_t*>(data_), size_};
+  }
+  bool Intact() const override { return !guard_.Lost() && SizeOf(fd_) == size_; }
+
+ private:
+  MappedWholeFile(int fd, void* data, std::size_t size)
+      : fd_(fd), data_(data), size_(size), guard_(data, size) {}
+
+  int fd_;
+  void* data_;
+  std::size_t size_;
+  MappingGuard guard_;
+};
 
 class PosixFile final : public File {
  public:
@@ -181,23 +250,30 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content, std::uin
     if (reason != nullptr) *reason = why;
     return failure;
   }
-  struct stat info {};
-  const std::uint64_t size =
-      ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-  const ReadResult read = ReadAllWithin(
-      size, maxBytes,
-      [fd](char* buffer, std::size_t room, std::string* error) -> std::int64_t {
-        for (;;) {
-          const ssize_t count = ::read(fd, buffer, room);
-          if (count >= 0) return count;
-          if (errno != EINTR) {
-            *error = SystemText(errno);
-            return -1;
-          }
-        }
-      },
-      content, reason);
+  const ReadResult read = ReadOpenFile(fd, SizeOf(fd), maxBytes, content, reason);
   ::close(fd);
+  return read;
+}
+
+ReadResult OpenWholeFile(const std::string& path, std::unique_ptr<const WholeFile>& content,
+                         std::uint64_t maxBytes, std::string* reason) {
+  content.reset();
+  std::string why;
+  ReadResult failure = ReadResult::kFailed;
+  const int fd = OpenRegularForReading(path, why, failure);
+  if (fd < 0) {
+    if (reason != nullptr) *reason = why;
+    return failure;
+  }
+  const std::uint64_t size = SizeOf(fd);
+  if (size <= maxBytes && size >= kMappedFileMinBytes) {
+    content = MappedWholeFile::Map(fd, size);
+    if (content != nullptr) return ReadResult::kRead;  // the mapping owns fd now
+  }
+  std::string bytes;
+  const ReadResult read = ReadOpenFile(fd, size, maxBytes, bytes, reason);
+  ::close(fd);
+  if (read == ReadResult::kRead) content = std::make_unique<WholeFileInMemory>(std::move(bytes));
   return read;
 }
 

@@ -239,6 +239,17 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content, std::uin
   return read;
 }
 
+// Read, not mapped: a mapped file's failed page read would be an exception in the middle of its
+// reader, where a read reports it as the error it is.
+ReadResult OpenWholeFile(const std::string& path, std::unique_ptr<const WholeFile>& content,
+                         std::uint64_t maxBytes, std::string* reason) {
+  content.reset();
+  std::string bytes;
+  const ReadResult read = ReadWholeFile(path, bytes, maxBytes, reason);
+  if (read == ReadResult::kRead) content = std::make_unique<WholeFileInMemory>(std::move(bytes));
+  return read;
+}
+
 std::unique_ptr<File> OpenForReading(const std::string& path, std::string& error) {
   std::string reason;
   ReadResult failure = ReadResult::kFailed;

@@ -4,11 +4,14 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "framework/bmp_encoder.h"
 #include "framework/exception.h"
 #include "platform/files.h"
 #include "tests/unit/bmp_fixtures.h"
@@ -106,6 +109,33 @@ TEST(TBitmap, FailedLoadKeepsThePicture) {
   EXPECT_EQ(bitmap.PixelFormat(), TPixelFormat::pf8bit);
 }
 
+// A file whose size changed while it was decoded: its bytes may be whole or cut, either way the
+// picture is refused as changed and the bitmap keeps its own.
+TEST(TBitmap, AFileThatChangedWhileDecodedIsRefused) {
+  class Changed final : public files::WholeFile {
+   public:
+    explicit Changed(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    std::span<const std::uint8_t> Bytes() const override { return bytes_; }
+    bool Intact() const override { return false; }
+
+   private:
+    std::vector<std::uint8_t> bytes_;
+  };
+  const std::vector<std::uint8_t> whole = testing::Rgb24Picture();
+  for (const auto& bytes : {whole, std::vector<std::uint8_t>(whole.begin(), whole.end() - 4)}) {
+    SCOPED_TRACE(bytes.size());
+    TBitmap bitmap = FromRows({"ab"});
+    try {
+      bitmap.LoadFromWholeFile(Changed(bytes));
+      FAIL() << "loaded a file that changed";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_STREQ(e.what(), "Bitmap image is not valid");
+      EXPECT_EQ(e.Detail(), "the file changed while it was read");
+    }
+    EXPECT_EQ(Rows(bitmap), std::vector<std::string>{"ab"});
+  }
+}
+
 class TBitmapFile : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -128,6 +158,24 @@ TEST_F(TBitmapFile, LoadsAFile) {
   bitmap.LoadFromFile(Write("skin.bmp", testing::Rgb24Picture()));
   EXPECT_EQ(bitmap.Width(), 3);
   EXPECT_EQ(bitmap.Pixel(1, 0), 0x00FF00u);
+}
+
+// Large enough to be decoded straight from the file's mapping where files are mapped.
+TEST_F(TBitmapFile, LoadsALargeFileExactly) {
+  const int side = 320;
+  static_assert(std::uint64_t{320} * 320 * 3 >= files::kMappedFileMinBytes);
+  TBitmap picture;
+  picture.SetSize(side, side);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x)
+      picture.SetPixel(x, y, static_cast<std::uint32_t>(y) << 12 ^ static_cast<std::uint32_t>(x));
+  }
+  TBitmap bitmap;
+  bitmap.LoadFromFile(Write("large.bmp", EncodeBmp(picture)));
+  ASSERT_EQ(bitmap.Width(), side);
+  ASSERT_EQ(bitmap.Height(), side);
+  for (int y = 0; y < side; ++y)
+    ASSERT_EQ(std::memcmp(bitmap.ScanLine(y), picture.ScanLine(y), side * 3), 0) << "row " << y;
 }
 
 TEST_F(TBitmapFile, UnreadablePathsRaiseAnOpenErrorNamingThem) {
