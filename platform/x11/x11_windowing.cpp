@@ -495,8 +495,11 @@ Rect X11Windowing::VisibleRect(HWND window) {
   const Rect bounds{WrapTo32(std::int64_t{origin.x} + record->bounds.left),
                     WrapTo32(std::int64_t{origin.y} + record->bounds.top), record->bounds.width,
                     record->bounds.height};
-  return VisiblePartOf(bounds, Rect{origin.x, origin.y, parent->bounds.width, parent->bounds.height},
-                       screen);
+  // A host whose size could not be read clips nothing: more is composed, nothing left stale.
+  std::optional<Rect> parentClient;
+  if (parent->bounds.width > 0 && parent->bounds.height > 0)
+    parentClient = Rect{origin.x, origin.y, parent->bounds.width, parent->bounds.height};
+  return VisiblePartOf(bounds, parentClient, screen);
 }
 
 template <typename Which>
