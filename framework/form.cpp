@@ -5,6 +5,7 @@
 #include "framework/image.h"
 #include "framework/message_loop.h"
 #include "framework/window_system.h"
+#include "platform/visible_part.h"
 
 namespace quenbrel {
 namespace {
@@ -153,8 +154,12 @@ void TForm::BoundsChanged() {
   if (platform::Windowing* windowing = WindowSystem();
       windowing != nullptr && handle_ != nullptr && !adoptingWindowPlace_)
     windowing->SetBounds(handle_, BoundsRect());
-  // A move alone leaves the face as it is.
-  if (FaceSizeFor(Width(), Height()) != Size{face_.width, face_.height}) MarkAllDirty();
+  // A move alone leaves the face as it is, but may bring what was left out into view.
+  if (FaceSizeFor(Width(), Height()) != Size{face_.width, face_.height}) {
+    MarkAllDirty();
+  } else {
+    ComposeWhatCameIntoView();
+  }
 }
 
 void TForm::ChildChanged(TControl& child) {
@@ -188,14 +193,22 @@ void TForm::PaintNow() {
   for (int i = 0; i < ControlCount(); ++i)
     shownBounds_.emplace_back(Controls(i), Controls(i)->BoundsRect());
   const Size size = FaceSizeFor(Width(), Height());
-  if (!facePresented_ || size != Size{face_.width, face_.height}) {
-    face_ = ComposeFace();
+  const Rect whole{0, 0, size.width, size.height};
+  const bool fresh = !facePresented_ || size != Size{face_.width, face_.height};
+  if (fresh) {
+    // Only the form's colour until composed; the window system takes it whole.
+    face_ = Framebuffer(size.width, size.height, ColorToPixel(color_));
     facePresented_ = true;
-    windowing->Present(handle_, face_);
-    return;
+    unseen_ = {};
   }
-  const Rect changed = RecomposeArea(face_, *this, color_, dirty);
-  if (changed.width > 0 && changed.height > 0) windowing->PresentRect(handle_, face_, changed);
+  const Rect wanted = fresh ? whole : IntersectionOf(dirty, whole);
+  const Rect visible = IntersectionOf(windowing->VisibleRect(handle_), whole);
+  const Rect area = IntersectionOf(wanted, visible);
+  unseen_ = UnionOf(PartOutside(unseen_, area), PartOutside(wanted, visible));
+  const Rect changed = RecomposeArea(face_, *this, color_, area);
+  // A fresh face is put wherever it is seen; a kept one only where it changed.
+  const Rect put = fresh ? area : changed;
+  if (fresh || (put.width > 0 && put.height > 0)) windowing->PresentRect(handle_, face_, put);
 }
 
 void TForm::RealignChildren() {
@@ -261,6 +274,9 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_MOUSEHWHEEL:
       Wheel(OnMouseWheelHorz, wParam, lParam);
+      return 0;
+    case platform::kVisiblePartChanged:
+      ComposeWhatCameIntoView();
       return 0;
     case WM_MOVE:
       if (hint_ != nullptr) hint_->Cancel();

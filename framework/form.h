@@ -122,6 +122,8 @@ class TForm : public TControl {
   void MarkDirty(Rect area);
   void MarkAllDirty() { MarkDirty({0, 0, Width(), Height()}); }
   void ForgetPresentedFace();
+  // What was left out while it could not be seen is composed now if it can be.
+  void ComposeWhatCameIntoView() { MarkDirty(unseen_); }
   TControl* ControlAt(Point client) const;
   void PointerDown(UINT message, WPARAM keys, Point client);
   void PointerMove(WPARAM keys, Point client);
@@ -143,11 +145,13 @@ class TForm : public TControl {
   // Set while bounds learnt from the window system are stored, so they are not pushed back.
   bool adoptingWindowPlace_ = false;
 
-  // The face as last presented, the part of it to compose again, and where each child stood
-  // then (so a moved child's old place is redrawn too).
+  // The face as last presented, the part of it to compose again, the part left out because it
+  // could not be seen (composed once it can), and where each child stood then (so a moved
+  // child's old place is redrawn too).
   Framebuffer face_;
   bool facePresented_ = false;
   Rect dirty_;
+  Rect unseen_;
   std::vector<std::pair<const TControl*, Rect>> shownBounds_;
 
   // Pointer state: the control that holds the pointer while a button is down, or the window

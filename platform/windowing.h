@@ -22,6 +22,10 @@ struct Message {
   LPARAM lParam = 0;
 };
 
+// Posted to one of the program's windows when more of it may have come into view (see
+// VisibleRect). A private message of the framework's, in the range Windows leaves to programs.
+constexpr UINT kVisiblePartChanged = 0xB001;
+
 enum class WindowKind {
   kTopLevel,     // a form's window: hidden until shown, has bounds and a face
   kUtility,      // a hidden, zero-size top-level window that only receives messages
@@ -74,11 +78,19 @@ class Windowing {
   // Puts the window's composed face on the screen.
   virtual void Present(HWND window, const Framebuffer& face) = 0;
   // Puts the window's face on the screen where only `changed` (inside the face) differs from the
-  // face presented last. A backend that keeps no face of its own presents the whole face.
+  // face presented last. A face of another size than the last is taken whole, but only `changed`
+  // of it need be put: the rest is out of view (VisibleRect), and an exposure of it shows the face
+  // taken. A backend that keeps no face of its own presents the whole face.
   virtual void PresentRect(HWND window, const Framebuffer& face, Rect changed) {
     (void)changed;
     Present(window, face);
   }
+  // The part of the window that can be seen, in its client coordinates: its rectangle clipped to
+  // its parent's client area (when docked) and to the screen, whether it is shown or not (0 by 0
+  // when none of it lies there). It may hold more than is seen, never less. Whenever more of a
+  // window may have come into view than its own moves and resizes tell (an exposure, its
+  // parent's or the screen's size or place changed), the backend posts it kVisiblePartChanged.
+  virtual Rect VisibleRect(HWND window) = 0;
 
   // Pointer. While captured, every move and button event goes to the capturing window. When the
   // system takes the capture away without a release (another window comes to the front, the

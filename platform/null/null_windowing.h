@@ -30,6 +30,7 @@ class NullWindowing : public Windowing {
   bool SetParent(HWND, HWND) override { return false; }
   Point ClientOrigin(HWND) override { return {}; }
   void Present(HWND, const Framebuffer&) override {}
+  Rect VisibleRect(HWND) override { return {}; }  // no display: nothing is seen
   Point CursorPos() override { return {}; }
   void SetCapture(HWND) override {}
   void ReleaseCapture() override {}

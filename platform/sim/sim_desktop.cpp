@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/tip_placement.h"
+#include "platform/visible_part.h"
 
 namespace quenbrel::platform {
 namespace {
@@ -79,7 +80,37 @@ void SimDesktop::Destroy(HWND window) {
 }
 
 void SimDesktop::SetBounds(HWND window, Rect bounds) {
-  if (Window* w = Get(window); w != nullptr && w->kind == WindowKind::kTopLevel) w->bounds = bounds;
+  Window* w = Get(window);
+  if (w == nullptr || w->kind != WindowKind::kTopLevel || w->bounds == bounds) return;
+  w->bounds = bounds;
+  // A window's own move is the program's to know; the windows docked in it are told.
+  TellVisiblePartChanged([window](const Window& other) { return other.parent == window; });
+}
+
+void SimDesktop::SetScreenSize(Size screen) {
+  if (screen == screen_) return;
+  screen_ = screen;
+  TellVisiblePartChanged([](const Window&) { return true; });
+}
+
+void SimDesktop::TellVisiblePartChanged(const std::function<bool(const Window&)>& which) {
+  for (const auto& [key, w] : windows_) {
+    if (!w.destroyed && !w.foreign && w.kind == WindowKind::kTopLevel && which(w))
+      Post({w.handle, kVisiblePartChanged, 0, 0});
+  }
+}
+
+Rect SimDesktop::VisibleRect(HWND window) {
+  const Window* w = Get(window);
+  if (w == nullptr || w->kind != WindowKind::kTopLevel) return {};
+  const Point origin = ClientOrigin(window);
+  std::optional<Rect> parentClient;
+  if (const Window* parent = Get(w->parent)) {
+    const Point parentOrigin = ClientOrigin(w->parent);
+    parentClient = Rect{parentOrigin.x, parentOrigin.y, parent->bounds.width, parent->bounds.height};
+  }
+  return VisiblePartOf({origin.x, origin.y, w->bounds.width, w->bounds.height}, parentClient,
+                       {0, 0, screen_.width, screen_.height});
 }
 
 void SimDesktop::SetTitle(HWND window, std::string_view title) {
@@ -109,6 +140,7 @@ bool SimDesktop::SetParent(HWND child, HWND parent) {
       child == parent)
     return false;
   c->parent = parent;
+  TellVisiblePartChanged([child](const Window& other) { return other.handle == child; });
   return true;
 }
 
@@ -154,7 +186,14 @@ void SimDesktop::PresentRect(HWND window, const Framebuffer& face, Rect changed)
                       changed.height > 0 &&
                       std::int64_t{changed.left} + changed.width <= face.width &&
                       std::int64_t{changed.top} + changed.height <= face.height;
-  if (w->face.width != face.width || w->face.height != face.height || !inside) {
+  if (w->face.width != face.width || w->face.height != face.height) {
+    // Taken whole, as a window system keeps the image; only the changed part counts as put.
+    w->face = face;
+    w->lastPresented = inside ? changed : Rect{};
+    ++w->presentCount;
+    return;
+  }
+  if (!inside) {
     Present(window, face);
     return;
   }

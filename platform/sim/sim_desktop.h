@@ -35,7 +35,7 @@ class SimDesktop : public Windowing {
     bool refusesChildren = false;  // SetParent into it fails (a host of higher privilege)
     Framebuffer face;
     int presentCount = 0;
-    Rect lastPresented;  // the part the last presentation changed (the whole face for Present)
+    Rect lastPresented;  // the part the last presentation put (the whole face for Present)
   };
 
   struct MessageBoxRecord {
@@ -62,6 +62,7 @@ class SimDesktop : public Windowing {
   Size ClientSize(HWND window) override;
   void Present(HWND window, const Framebuffer& face) override;
   void PresentRect(HWND window, const Framebuffer& face, Rect changed) override;
+  Rect VisibleRect(HWND window) override;
   Point CursorPos() override { return cursor_; }
   void SetCapture(HWND window) override { capture_ = window; }
   void ReleaseCapture() override { capture_ = nullptr; }
@@ -78,8 +79,10 @@ class SimDesktop : public Windowing {
   void ShowTip(HWND owner, std::string_view text, Rect beside) override;
   void HideTip() override;
 
-  // The test's side.
-  void SetScreenSize(Size screen) { screen_ = screen; }
+  // The test's side. A change of the screen's size, a host's SetBounds and docking may bring
+  // hidden parts of the program's windows into view: those windows are told
+  // (kVisiblePartChanged).
+  void SetScreenSize(Size screen);
   // A foreign top-level window, such as the host shell's.
   HWND AddForeignWindow(std::string className, std::string title, Rect bounds);
   const Window* Info(HWND window) const;
@@ -160,6 +163,8 @@ class SimDesktop : public Windowing {
   WPARAM KeyState() const;
   // The pointer goes to screen: a tracked leave of the tip's owner is posted.
   void PointerTo(Point screen);
+  // Posts kVisiblePartChanged to each of the program's top-level windows that `which` picks.
+  void TellVisiblePartChanged(const std::function<bool(const Window&)>& which);
 
   Size screen_;
   std::uint64_t nextHandle_ = 1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/multimedia.h"
+#include "platform/visible_part.h"
 #include "platform/win32/win32_docking.h"
 #include "platform/win32/win32_message_box.h"
 #include "platform/win32/win32_session_end.h"
@@ -164,6 +165,29 @@ class Win32Windowing : public Windowing {
     found->second.face = face;
     InvalidateRect(window, nullptr, FALSE);
     UpdateWindow(window);  // paints now when the window is visible
+  }
+
+  Rect VisibleRect(HWND window) override {
+    RECT client{};
+    POINT origin{0, 0};
+    if (windows_.count(window) == 0 || !GetClientRect(window, &client) ||
+        !ClientToScreen(window, &origin))
+      return {};
+    std::optional<Rect> parentClient;
+    if (HWND parent = GetAncestor(window, GA_PARENT);
+        parent != nullptr && parent != GetDesktopWindow()) {
+      RECT area{};
+      POINT parentOrigin{0, 0};
+      if (GetClientRect(parent, &area) && ClientToScreen(parent, &parentOrigin))
+        parentClient = Rect{parentOrigin.x, parentOrigin.y, area.right - area.left,
+                            area.bottom - area.top};
+    }
+    // Every monitor's part of the desktop.
+    const Rect screen{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                      GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    return VisiblePartOf(
+        {origin.x, origin.y, client.right - client.left, client.bottom - client.top}, parentClient,
+        screen);
   }
 
   Point CursorPos() override {
@@ -322,6 +346,9 @@ class Win32Windowing : public Windowing {
         return 1;  // the face covers the whole window
       case WM_PAINT:
         Paint(window, record.face);
+        // The system paints what came into view, which may be a part the form left out while it
+        // could not be seen.
+        if (record.kind == WindowKind::kTopLevel) PostMessageA(window, kVisiblePartChanged, 0, 0);
         return 0;
       case WM_PRINT:
       case WM_PRINTCLIENT:

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/event_core.h"
+#include "platform/visible_part.h"
 #include "platform/window_place_tracker.h"
 #include "platform/x11/termination_signals.h"
 #include "platform/x11/wake_descriptor.h"
@@ -97,6 +98,7 @@ class X11Windowing final : public Windowing {
   Size ClientSize(HWND window) override;
   void Present(HWND window, const Framebuffer& face) override;
   void PresentRect(HWND window, const Framebuffer& face, Rect changed) override;
+  Rect VisibleRect(HWND window) override;
   Point CursorPos() override;
   void SetCapture(HWND window) override;
   void ReleaseCapture() override;
@@ -127,6 +129,9 @@ class X11Windowing final : public Windowing {
     // The client origin on the screen as the last pointer event on the window gave it; until
     // the window is moved, resized or re-parented.
     std::optional<Point> pointerOrigin;
+    // A foreign window's client origin on the screen, asked once and again only after its
+    // ConfigureNotify or an exposure of a window docked in it.
+    std::optional<Point> screenOrigin;
   };
 
   WindowRecord* Get(HWND window);
@@ -142,6 +147,9 @@ class X11Windowing final : public Windowing {
   void HandleXEvent(XEvent& event);
   void WatchForeignWindow(WindowRecord& window, const XEvent& event);
   void LearnPointer(WindowRecord& window, Point screen, Point client);
+  // Posts kVisiblePartChanged to the program's top-level windows that `which` picks.
+  template <typename Which>
+  void TellVisiblePartChanged(Which which);
   void ApplyTaskbarState(WindowRecord& window);
   void PostCloseToTopLevels();
   void OnConnectionLost();
@@ -407,6 +415,7 @@ bool X11Windowing::SetParent(HWND child, HWND parent) {
     ApplyTaskbarState(*record);
   }
   XFlush(display);
+  TellVisiblePartChanged([child](const WindowRecord& other) { return other.handle == child; });
   return true;
 }
 
@@ -446,16 +455,59 @@ void X11Windowing::Present(HWND window, const Framebuffer& face) {
 void X11Windowing::PresentRect(HWND window, const Framebuffer& face, Rect changed) {
   WindowRecord* record = OwnXWindow(window);
   if (record == nullptr) return;
+  Display* display = connection_->XDisplay();
   if (record->face == nullptr || record->face->Width() != face.width ||
       record->face->Height() != face.height) {
-    Present(window, face);
-    return;
+    // Taken whole for exposures; only the part in view goes to the server now.
+    record->face = FaceImage::Create(display, connection_->XVisual(), connection_->XDepth(), face);
+    if (record->face == nullptr) return;
+  } else {
+    record->face->Update(face, changed);
   }
-  record->face->Update(face, changed);
   if (!record->visible) return;
-  Display* display = connection_->XDisplay();
   record->face->Put(display, record->xid, gc_, changed);
   XFlush(display);
+}
+
+Rect X11Windowing::VisibleRect(HWND window) {
+  WindowRecord* record = Get(window);
+  if (record == nullptr || record->foreign || record->kind != WindowKind::kTopLevel) return {};
+  Display* display = connection_->XDisplay();
+  const Rect whole{0, 0, record->bounds.width, record->bounds.height};
+  if (display == nullptr) return whole;
+  // The whole X screen, every monitor's part of it.
+  const int number = connection_->ScreenNumber();
+  const Rect screen{0, 0, DisplayWidth(display, number), DisplayHeight(display, number)};
+  if (record->parent == nullptr) {
+    // Where the window really stands, as far as the place tracker knows it.
+    return VisiblePartOf(record->bounds, std::nullopt, screen);
+  }
+  WindowRecord* parent = Get(record->parent);
+  if (parent == nullptr || parent->xid == 0) return whole;
+  if (!parent->screenOrigin) {
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(display, parent->xid, connection_->Root(), 0, 0, &x, &y, &child))
+      return whole;
+    parent->screenOrigin = Point{x, y};
+  }
+  const Point origin = *parent->screenOrigin;
+  const Rect bounds{WrapTo32(std::int64_t{origin.x} + record->bounds.left),
+                    WrapTo32(std::int64_t{origin.y} + record->bounds.top), record->bounds.width,
+                    record->bounds.height};
+  // A host whose size could not be read clips nothing: more is composed, nothing left stale.
+  std::optional<Rect> parentClient;
+  if (parent->bounds.width > 0 && parent->bounds.height > 0)
+    parentClient = Rect{origin.x, origin.y, parent->bounds.width, parent->bounds.height};
+  return VisiblePartOf(bounds, parentClient, screen);
+}
+
+template <typename Which>
+void X11Windowing::TellVisiblePartChanged(Which which) {
+  for (const auto& [key, record] : windows_) {
+    if (record.kind == WindowKind::kTopLevel && !record.foreign && which(record))
+      events_.Post({record.handle, kVisiblePartChanged, 0, 0}, MessageOrigin::kInput);
+  }
 }
 
 // --- Pointer and screen ----------------------------------------------------------------------
@@ -667,6 +719,7 @@ void X11Windowing::HandleXEvent(XEvent& event) {
   }
   if (TakeScreenChange(event, randrEventBase_)) {
     monitorStale_ = true;
+    TellVisiblePartChanged([](const WindowRecord&) { return true; });
     return;
   }
   for (auto& [id, box] : boxes_) {
@@ -699,6 +752,12 @@ void X11Windowing::HandleXEvent(XEvent& event) {
         record->face->Put(
             display, record->xid, gc_,
             {event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
+      }
+      // What was uncovered may be a part the form left out while it could not be seen; the
+      // host's place may have changed without a word to us.
+      if (event.xexpose.count == 0) {
+        if (WindowRecord* parent = Get(record->parent)) parent->screenOrigin.reset();
+        events_.Post({handle, kVisiblePartChanged, 0, 0}, MessageOrigin::kInput);
       }
       break;
     case ButtonPress:
@@ -758,6 +817,9 @@ void X11Windowing::HandleXEvent(XEvent& event) {
 void X11Windowing::WatchForeignWindow(WindowRecord& window, const XEvent& event) {
   if (event.type == ConfigureNotify && event.xconfigure.window == window.xid) {
     window.bounds = {0, 0, event.xconfigure.width, event.xconfigure.height};
+    window.screenOrigin.reset();
+    const HWND host = window.handle;
+    TellVisiblePartChanged([host](const WindowRecord& other) { return other.parent == host; });
   } else if (event.type == DestroyNotify && event.xdestroywindow.window == window.xid) {
     handlesByXid_.erase(window.xid);
     window.xid = 0;

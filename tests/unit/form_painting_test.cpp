@@ -11,6 +11,7 @@
 #include "framework/message_loop.h"
 #include "platform/backends.h"
 #include "platform/sim/sim_desktop.h"
+#include "tests/unit/seen_face.h"
 
 namespace quenbrel {
 namespace {
@@ -97,6 +98,117 @@ TEST_F(FormPaintingTest, AFreedFormLeavesNoPaintingBehind) {
   ASSERT_TRUE(loop.HasIdleWork());
   other.Free();
   EXPECT_FALSE(loop.HasIdleWork());
+}
+
+// A 3000 by 4 form on a 1024 by 768 screen, wider than the screen, with a track image as wide as
+// the form whose every column differs, so that a stale pixel anywhere shows.
+struct WideFormTest : ::testing::Test {
+  platform::SimDesktop desktop;
+  platform::ScopedBackends backends{{&desktop, nullptr}};
+  MessageLoop loop;
+  TForm form;
+  TImage& track = CreateComponent<TImage>(form);
+
+  WideFormTest() {
+    form.SetBounds(0, 0, 3000, 4);
+    track.SetParent(&form);
+    track.SetBounds(0, 0, 3000, 4);
+    Paint(0);
+  }
+
+  void Paint(std::uint32_t shade) {
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 3000; ++x)
+        track.Canvas().SetPixel(x, y, shade + static_cast<std::uint32_t>(x));
+    }
+    track.Repaint();
+  }
+  // What the message loop does with the events there are now, and then when it goes idle.
+  void Settle() {
+    loop.ProcessMessages();
+    loop.RunIdleWork();
+  }
+  const platform::SimDesktop::Window& Window() const { return *desktop.Info(form.Handle()); }
+  ::testing::AssertionResult ScreenShowsTheComposedFace() {
+    return SeenFaceEquals(desktop, form.Handle(), form.ComposeFace());
+  }
+};
+
+TEST_F(WideFormTest, OnlyThePartOnTheScreenIsComposedAndPresented) {
+  form.Show();
+  EXPECT_EQ(Window().lastPresented, (Rect{0, 0, 1024, 4}));
+  Paint(0x100000);
+  Settle();
+  EXPECT_EQ(Window().lastPresented, (Rect{0, 0, 1024, 4}));
+  EXPECT_TRUE(ScreenShowsTheComposedFace());
+  // The part beyond the screen was neither composed nor presented.
+  EXPECT_NE(Window().face.At(2000, 0), form.ComposeFace().At(2000, 0));
+}
+
+TEST_F(WideFormTest, DockedOnlyThePartInTheHostsClientAreaIsPresented) {
+  HWND host = desktop.AddForeignWindow("Host", "host", {100, 50, 500, 40});
+  form.CreateHandle();
+  ASSERT_TRUE(desktop.SetParent(form.Handle(), host));
+  form.SetLeft(20);
+  form.Show();
+  Settle();
+  EXPECT_EQ(desktop.VisibleRect(form.Handle()), (Rect{0, 0, 480, 4}));
+  Paint(0x200000);
+  Settle();
+  EXPECT_EQ(Window().lastPresented, (Rect{0, 0, 480, 4}));
+  EXPECT_TRUE(ScreenShowsTheComposedFace());
+}
+
+// Whatever brings a hidden part into view, the screen then shows what a full composition shows.
+TEST(WideFormReveal, APartThatComesIntoViewIsComposedAndPresented) {
+  using Reveal = std::function<void(platform::SimDesktop&, TForm&, HWND host)>;
+  struct Case {
+    const char* what;
+    bool docked;  // into a 600 by 40 host at the screen's top left corner
+    Reveal reveal;
+    Rect seenAfter;
+  } cases[] = {
+      {"the window moved left", false, [](auto&, TForm& form, HWND) { form.SetLeft(-1500); },
+       {1500, 0, 1024, 4}},
+      {"the screen grew", false, [](auto& desktop, auto&, HWND) { desktop.SetScreenSize({1600, 768}); },
+       {0, 0, 1600, 4}},
+      {"the host grew", true,
+       [](auto& desktop, auto&, HWND host) { desktop.SetBounds(host, {0, 0, 900, 40}); },
+       {0, 0, 900, 4}},
+      {"the host moved left", true,
+       [](auto& desktop, auto&, HWND host) { desktop.SetBounds(host, {-300, 0, 1324, 40}); },
+       {300, 0, 1024, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::SimDesktop desktop({1024, 768});
+    platform::ScopedBackends backends{{&desktop, nullptr}};
+    MessageLoop loop;
+    TForm form;
+    TImage& track = CreateComponent<TImage>(form);
+    form.SetBounds(0, 0, 3000, 4);
+    track.SetParent(&form);
+    track.SetBounds(0, 0, 3000, 4);
+    for (int x = 0; x < 3000; ++x) track.Canvas().SetPixel(x, 1, static_cast<std::uint32_t>(x));
+    HWND host = desktop.AddForeignWindow("Host", "host", {0, 0, 600, 40});
+    form.CreateHandle();
+    if (c.docked) {
+      ASSERT_TRUE(desktop.SetParent(form.Handle(), host));
+    }
+    form.Show();
+    // A change while most of the window is out of view.
+    for (int x = 0; x < 3000; ++x) track.Canvas().SetPixel(x, 2, 0x300000u + x);
+    track.Repaint();
+    loop.ProcessMessages();
+    loop.RunIdleWork();
+    EXPECT_EQ(desktop.Info(form.Handle())->lastPresented.width, c.docked ? 600 : 1024);
+
+    c.reveal(desktop, form, host);
+    loop.ProcessMessages();
+    loop.RunIdleWork();
+    EXPECT_EQ(desktop.VisibleRect(form.Handle()), c.seenAfter);
+    EXPECT_TRUE(SeenFaceEquals(desktop, form.Handle(), form.ComposeFace()));
+  }
 }
 
 // A window larger than the face limits shows the top left part of its face that fits.

@@ -29,6 +29,7 @@
 #include "tools/preview/form_preview.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
+#include "tests/unit/seen_face.h"
 #include "tools/sim/sim_session.h"
 
 namespace quenbrel::sim {
@@ -69,10 +70,11 @@ SessionRun RunScript(const std::string& text, const TempFolder& folder,
                              ? session.Desktop().Info(Form1->Handle())
                              : nullptr;
     run.faces.push_back(window != nullptr ? window->face : Framebuffer{});
-    // Whatever a step changed, the screen shows the face the form composes now: no part that
-    // changed was left out of the presentation.
+    // Whatever a step changed, the screen shows the face the form composes now wherever the
+    // window can be seen: no part that changed, or came into view, was left out.
     if (window != nullptr && window->presentCount > 0 && !Form1->NeedsPaint()) {
-      EXPECT_EQ(window->face, Form1->ComposeFace()) << "after step " << observation.step;
+      EXPECT_TRUE(SeenFaceEquals(session.Desktop(), Form1->Handle(), Form1->ComposeFace()))
+          << "after step " << observation.step;
     }
     if (each) each(observation, session);
   });

@@ -321,4 +321,39 @@ case_move_sigterm() {
     e2e_fail "saved xf,yf $(e2e_ini_value xf),$(e2e_ini_value yf), not 190,140"
 }
 
+# _seen_part_is VOLUME WIDTH: the wide slider, which stands at -2,40 in the host at 0,50 (the least
+# move that shows its track's start), shows in the screen's first WIDTH columns what
+# quenbrel-preview draws there for that volume.
+_seen_part_is() {
+  local expected="$E2E_WORK/expected-$1-$2.png"
+  [ -f "$E2E_WORK/preview-$1.bmp" ] || e2e_preview "$1"
+  [ -f "$expected" ] ||
+    _e2e_bounded convert "$E2E_WORK/preview-$1.bmp" -crop "${2}x32+2+0" +repage "png:$expected"
+  desktop_window_shows "${2}x32+0+90" "$expected" "$E2E_WORK/shot.png"
+}
+
+# A slider wider than its host shows only in the host's client area; a change there composes only
+# that part, and once the host grows the part that comes into view shows the volume of now, not
+# that of when it was last seen.
+case_wide_revealed() {
+  e2e_begin
+  e2e_start_host --at 0,50 --size 400x120
+  e2e_folder $'[plugin]\nsx2=1993\n'
+  _e2e_bounded convert -size 2000x64 xc:'#d2d2d2' -fill '#65ddff' -draw 'rectangle 0,32 1999,63' \
+    BMP3:"$SLIDER_DIR/quenbrel_back.bmp"
+  E2E_SLIDER_SIZE=2000x32
+  e2e_start_slider
+  e2e_wait_slider_laid_out 5
+  e2e_wait_until 3 "the slider stands at -2,40 in the host" _slider_at -2 40
+  # The sink starts at 100 %: the whole track is filled. At 0 the knob stands in view at the
+  # track's start, and the track beyond the host's edge changes out of view.
+  e2e_wait_until "$TICK_WAIT" "the slider shows 100 % in the host" _seen_part_is 65535 400
+  e2e_set_sink_volume 0
+  e2e_wait_until "$TICK_WAIT" "the slider shows 0 % in the host" _seen_part_is 0 400
+  _e2e_bounded xdotool windowsize "$HOST_WINDOW" 1024 120
+  e2e_wait_until 3 "the part that came into view shows 0 % too" _seen_part_is 0 1024
+  e2e_holds_for 1.2 "it keeps showing it" _seen_part_is 0 1024
+  cp "$E2E_WORK/shot.png" "$E2E_WORK/revealed.png"
+}
+
 e2e_main "$@"
