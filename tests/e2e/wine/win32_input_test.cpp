@@ -69,7 +69,9 @@ struct Win32Input : ::testing::Test {
     for (;;) {
       Message message = windowing->Next();
       if (message.window == guard && message.message == WM_TIMER) break;
-      if (message.message != WM_NULL) taken.push_back(message);
+      // A paint's notice that more may show is the backend's own, not what these tests send.
+      if (message.message != WM_NULL && message.message != kVisiblePartChanged)
+        taken.push_back(message);
     }
     windowing->KillTimer(guard, 1);
     windowing->Destroy(guard);
