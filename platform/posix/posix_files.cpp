@@ -240,16 +240,24 @@ std::string FolderOfPath(std::string_view path) {
 
 char PathSeparator() { return '/'; }
 
+namespace {
+
+// The opening of both whole reads: -1 with the failure, and the reason when one is asked for.
+int OpenForWholeRead(const std::string& path, std::string* reason, ReadResult& failure) {
+  std::string why;
+  const int fd = OpenRegularForReading(path, why, failure);
+  if (fd < 0 && reason != nullptr) *reason = why;
+  return fd;
+}
+
+}  // namespace
+
 ReadResult ReadWholeFile(const std::string& path, std::string& content, std::uint64_t maxBytes,
                          std::string* reason) {
   content.clear();
-  std::string why;
   ReadResult failure = ReadResult::kFailed;
-  const int fd = OpenRegularForReading(path, why, failure);
-  if (fd < 0) {
-    if (reason != nullptr) *reason = why;
-    return failure;
-  }
+  const int fd = OpenForWholeRead(path, reason, failure);
+  if (fd < 0) return failure;
   const ReadResult read = ReadOpenFile(fd, SizeOf(fd), maxBytes, content, reason);
   ::close(fd);
   return read;
@@ -258,13 +266,9 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content, std::uin
 ReadResult OpenWholeFile(const std::string& path, std::unique_ptr<const WholeFile>& content,
                          std::uint64_t maxBytes, std::string* reason) {
   content.reset();
-  std::string why;
   ReadResult failure = ReadResult::kFailed;
-  const int fd = OpenRegularForReading(path, why, failure);
-  if (fd < 0) {
-    if (reason != nullptr) *reason = why;
-    return failure;
-  }
+  const int fd = OpenForWholeRead(path, reason, failure);
+  if (fd < 0) return failure;
   const std::uint64_t size = SizeOf(fd);
   if (size <= maxBytes && size >= kMappedFileMinBytes) {
     content = MappedWholeFile::Map(fd, size);
