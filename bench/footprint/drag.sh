@@ -12,32 +12,11 @@ BIN=$1
 STEPS=${2:-400}
 ROUNDS=${DRAG_ROUNDS:-2}
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-LIB=$HERE/../../scripts/lib
-source "$LIB/processes.sh"
-source "$LIB/x-server.sh"
-source "$LIB/pulse-server.sh"
+source "$HERE/session.sh"
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/quenbrel-drag.XXXXXX")
-PIDS=()
-X_PID="" PULSE_PID=""
-finish() {
-  local i
-  in_main_shell || return 0
-  set +e
-  for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do process_end "${PIDS[i]}" >/dev/null 2>&1; done
-  [ -n "$PULSE_PID" ] && pulse_server_stop "$PULSE_PID" >/dev/null 2>&1
-  [ -n "$X_PID" ] && x_server_stop "$X_PID" >/dev/null 2>&1
-  rm -rf -- "$WORK"
-}
-trap finish EXIT
-
+bench_session_start drag 1024x768
 c++ -O2 -std=c++20 -o "$WORK/floor_single" "$HERE/floor_single.cpp" -lX11 -lpulse
-x_server_start 1024x768 "$WORK/x" >/dev/null
-X_PID=$X_SERVER_PID
-pulse_server_start "$WORK/pulse" >/dev/null
-PULSE_PID=$PULSE_SERVER_PID
-export HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/pulse/runtime"
-mkdir -p "$HOME" "$WORK/app"
+mkdir -p "$WORK/app"
 cp "$BIN/quenbrel" "$WORK/app/quenbrel"
 
 cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{s += $1} END {printf "%.0f", s}'; }
@@ -52,16 +31,16 @@ drag_step_us() {
   if [ "$name" = quenbrel ]; then
     "$BIN/quenbrel-demo-host" --at 0,0 --size 400x120 >/dev/null 2>&1 &
     host=$!
-    PIDS+=("$host")
+    STARTED+=("$host")
     sleep 1
     (cd "$WORK/app" && exec ./quenbrel) >"$WORK/slider.log" 2>&1 &
     subject=$!
-    PIDS+=("$subject")
+    STARTED+=("$subject")
     sleep 2
   else
     "$WORK/floor_single" 40 40 --drag >"$WORK/floor.log" 2>&1 &
     subject=$!
-    PIDS+=("$subject")
+    STARTED+=("$subject")
     sleep 1
   fi
   xdotool mousemove --sync 44 47 mousedown 1
@@ -71,8 +50,8 @@ drag_step_us() {
   sleep 0.5
   after=$(cpu_ns "$subject")
   xdotool mouseup 1
-  process_end "$subject" >/dev/null 2>&1 || true
-  [ -n "$host" ] && { process_end "$host" >/dev/null 2>&1 || true; }
+  stop "$subject"
+  [ -n "$host" ] && stop "$host"
   echo $(((after - before) / STEPS / 1000))
 }
 

@@ -24,10 +24,7 @@ set -euo pipefail
 BIN=$1
 OUT=$2
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-LIB=$HERE/../../scripts/lib
-source "$LIB/processes.sh"
-source "$LIB/x-server.sh"
-source "$LIB/pulse-server.sh"
+source "$HERE/session.sh"
 
 ROUNDS=${FOOTPRINT_ROUNDS:-2}
 IDLE=${FOOTPRINT_IDLE:-60}
@@ -35,47 +32,15 @@ LOAD=${FOOTPRINT_LOAD:-60}
 CHANGES=${FOOTPRINT_CHANGES:-20}
 SUBJECTS=${FOOTPRINT_SUBJECTS:-"quenbrel quenbrel-wide floor floor-threaded pnmixer volumeicon pasystray"}
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/quenbrel-footprint.XXXXXX")
-STARTED=()
-X_PID="" PULSE_PID=""
-
-finish() {
-  local i
-  in_main_shell || return 0
-  set +e
-  for ((i = ${#STARTED[@]} - 1; i >= 0; i--)); do process_end "${STARTED[i]}" >/dev/null 2>&1; done
-  [ -n "$PULSE_PID" ] && pulse_server_stop "$PULSE_PID" >/dev/null 2>&1
-  [ -n "$X_PID" ] && x_server_stop "$X_PID" >/dev/null 2>&1
-  rm -rf -- "$WORK"
-}
-trap finish EXIT
-trap 'exit 143' TERM
-trap 'exit 130' INT
+bench_session_start footprint 1280x800
 
 log() { echo "[footprint $(date +%T)] $*" >&2; }
-
-forget() {
-  local kept=() p
-  for p in "${STARTED[@]}"; do [ "$p" = "$1" ] || kept+=("$p"); done
-  STARTED=("${kept[@]}")
-}
-
-stop() {
-  process_end "$1" >/dev/null 2>&1 || true
-  forget "$1"
-}
 
 # The tools the comparison needs (scripts/bench installs them).
 c++ -O2 -std=c++20 -o "$WORK/floor" "$HERE/floor_single.cpp" -lX11 -lpulse
 c++ -O2 -std=c++20 -o "$WORK/floor-threaded" "$HERE/floor.cpp" -lX11 -lpulse
 c++ -O2 -std=c++20 -o "$WORK/probe" "$HERE/probe.cpp" -lX11 -lpulse
 
-x_server_start 1280x800 "$WORK/x" >/dev/null
-X_PID=$X_SERVER_PID
-pulse_server_start "$WORK/pulse" >/dev/null
-PULSE_PID=$PULSE_SERVER_PID
-export HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/pulse/runtime"
-mkdir -p "$HOME"
 # ALSA clients (pnmixer, volumeicon) reach the same server through ALSA's pulse plugin.
 printf 'pcm.!default { type pulse }\nctl.!default { type pulse }\n' >"$HOME/.asoundrc"
 # GTK programs want a session bus; a private one, ended with the rest.

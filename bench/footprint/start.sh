@@ -18,34 +18,11 @@ BIN=$1
 ROUNDS=${2:-5}
 DEPTH=${QUENBREL_HUGE_SKIN_DEPTH:-24}
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-LIB=$HERE/../../scripts/lib
-source "$LIB/processes.sh"
-source "$LIB/x-server.sh"
-source "$LIB/pulse-server.sh"
+source "$HERE/session.sh"
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/quenbrel-start.XXXXXX")
-STARTED=()
-X_PID="" PULSE_PID=""
-finish() {
-  local i
-  in_main_shell || return 0
-  set +e
-  for ((i = ${#STARTED[@]} - 1; i >= 0; i--)); do process_end "${STARTED[i]}" >/dev/null 2>&1; done
-  [ -n "$PULSE_PID" ] && pulse_server_stop "$PULSE_PID" >/dev/null 2>&1
-  [ -n "$X_PID" ] && x_server_stop "$X_PID" >/dev/null 2>&1
-  rm -rf -- "$WORK"
-}
-trap finish EXIT
-trap 'exit 143' TERM
-trap 'exit 130' INT
+bench_session_start start 1280x800
 
 c++ -O2 -std=c++20 -o "$WORK/probe" "$HERE/probe.cpp" -lX11 -lpulse
-x_server_start 1280x800 "$WORK/x" >/dev/null
-X_PID=$X_SERVER_PID
-pulse_server_start "$WORK/pulse" >/dev/null
-PULSE_PID=$PULSE_SERVER_PID
-export HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/pulse/runtime"
-mkdir -p "$HOME"
 
 # The huge skin: an empty half on top, a filled half below, as every track skin.
 mkdir -p "$WORK/skins"
@@ -59,15 +36,6 @@ fi
 
 RECT="240 340 114 33"  # the host's client origin (200, 300) plus xf, yf: the designed face
 
-forget() {
-  local kept=() p
-  for p in "${STARTED[@]}"; do [ "$p" = "$1" ] || kept+=("$p"); done
-  STARTED=("${kept[@]}")
-}
-stop() {
-  process_end "$1" >/dev/null 2>&1 || true
-  forget "$1"
-}
 
 # wait_ready FILE: waits for the probe's "ready", for the caller to act.
 wait_ready() { while [ ! -s "$1" ]; do sleep 0.01; done; }
