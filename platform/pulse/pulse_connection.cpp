@@ -110,6 +110,11 @@ pa_subscription_mask_t SubscriptionMask() {
       PA_SUBSCRIPTION_MASK_SERVER);
 }
 
+std::uint64_t EchoQuietUs() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(PulseConnection::kEchoQuiet).count());
+}
+
 // The library's callbacks carry the connection as their user data.
 PulseConnection* Self(void* userdata) { return static_cast<PulseConnection*>(userdata); }
 
@@ -258,6 +263,7 @@ PulseConnection::~PulseConnection() {
   }
   FreeTimer(attemptDeadline_);
   FreeTimer(retryTimer_);
+  FreeTimer(echoTimer_);
   Silence();
   context_.reset();
   mainloop_.reset();
@@ -354,6 +360,9 @@ void PulseConnection::Failed(std::string reason) {
   initialRequestsLeft_ = 0;
   model_ = ServerModel{};
   inFlight_.clear();
+  lastWriteUs_.clear();  // the next server numbers its objects anew
+  readWhenQuiet_.clear();
+  FreeTimer(echoTimer_);
   defaultSink_.reset();
   failure_ = std::move(reason);
   ++attemptsEnded_;
@@ -500,7 +509,49 @@ void PulseConnection::OnSubscriptionEvent(unsigned type, std::uint32_t index) {
     const ServerObject* known = model_.Find(key.kind, key.index);
     if (known != nullptr && known->monitor) return;
   }
+  // The echo of our own writes while they follow each other (a drag step each): one read once
+  // they pause, rather than a request and a reply per step.
+  if (what == PA_SUBSCRIPTION_EVENT_CHANGE) {
+    auto written = lastWriteUs_.find(key);
+    if (written != lastWriteUs_.end() && pa_rtclock_now() < written->second + EchoQuietUs()) {
+      readWhenQuiet_.insert(key);
+      if (echoTimer_ != nullptr || ArmEchoTimer(written->second + EchoQuietUs())) return;
+      readWhenQuiet_.erase(key);
+    }
+  }
   RequestObject(key);
+}
+
+bool PulseConnection::ArmEchoTimer(std::uint64_t atUs) {
+  echoTimer_ = NewTimer(atUs, [](pa_mainloop_api*, pa_time_event*, const struct timeval*,
+                                 void* self) { Self(self)->OnEchoQuiet(); });
+  return echoTimer_ != nullptr;
+}
+
+void PulseConnection::OnEchoQuiet() {
+  FreeTimer(echoTimer_);
+  const std::uint64_t now = pa_rtclock_now();
+  std::uint64_t next = UINT64_MAX;
+  std::vector<ObjectKey> quiet;
+  for (const ObjectKey& key : readWhenQuiet_) {
+    const auto written = lastWriteUs_.find(key);
+    const std::uint64_t quietAt =
+        written != lastWriteUs_.end() ? written->second + EchoQuietUs() : now;
+    if (quietAt <= now)
+      quiet.push_back(key);
+    else
+      next = std::min(next, quietAt);
+  }
+  std::erase_if(lastWriteUs_,
+                [now](const auto& entry) { return entry.second + EchoQuietUs() <= now; });
+  if (next != UINT64_MAX && !ArmEchoTimer(next)) next = UINT64_MAX;
+  if (next == UINT64_MAX) {
+    quiet.assign(readWhenQuiet_.begin(), readWhenQuiet_.end());  // no timer: all of them now
+  }
+  for (const ObjectKey& key : quiet) {
+    readWhenQuiet_.erase(key);
+    RequestObject(key);
+  }
 }
 
 void PulseConnection::RequestObject(ObjectKey key) {
@@ -638,6 +689,8 @@ void PulseConnection::Remove(ObjectKey key) {
   if (it == objects.end()) return;
   listener_->ObjectRemoved(outbox_, model_, it->second);
   objects.erase(it);
+  lastWriteUs_.erase(key);
+  readWhenQuiet_.erase(key);
   if (key.kind == ObjectKind::kSink) CheckDefaultSink();
 }
 
@@ -723,6 +776,7 @@ bool PulseConnection::Track(pa_operation* operation, ObjectKey key, bool volume)
   }
   WritesInFlight& writes = inFlight_[key];
   ++(volume ? writes.volume : writes.mute);
+  lastWriteUs_[key] = pa_rtclock_now();
   return true;
 }
 

@@ -128,11 +128,18 @@ class PulseConnection {
   // Send a new volume (one value per channel) or mute state for an object. The model takes the
   // new state at once and keeps it until the server has answered every write in flight for that
   // object; then the object is read back from the server where an answer was held back meanwhile.
+  // While writes to an object follow each other (a drag), the server's change events for it are
+  // not read one by one: it is read once our writes to it have paused for kEchoQuiet.
   // A mute state that the model already has is not sent again. False when the object is unknown,
   // has no settable volume, the channel count differs, or the request could not be sent.
   bool SetVolume(const Lock&, ObjectKind kind, std::uint32_t index,
                  std::span<const std::uint32_t> volumes);
   bool SetMute(const Lock&, ObjectKind kind, std::uint32_t index, bool muted);
+
+  // How long our writes to an object must pause before a change event for it is read: longer
+  // than the gap between two drag steps, short enough for a change made elsewhere meanwhile to
+  // show long before the next tick.
+  static constexpr std::chrono::milliseconds kEchoQuiet{100};
 
  private:
   struct ObjectKey {
@@ -195,6 +202,9 @@ class PulseConnection {
   void OnSourceInfo(const pa_source_info* info, int eol);
   void OnInitialListDone();
   void OnWriteDone(PendingWrite* write);
+  // The echo timer: reads the objects whose writes have paused, and waits on for the others.
+  void OnEchoQuiet();
+  bool ArmEchoTimer(std::uint64_t atUs);  // false when no timer could be made
 
   void RequestServerInfo(bool initial);
   // Reads an object from the server. Events that come while its read is on its way are folded
@@ -225,6 +235,9 @@ class PulseConnection {
   std::list<PendingWrite> pendingWrites_;     // the user data of the context's write requests
   std::list<PendingRead> pendingReads_;       // the user data of the context's object reads
   std::set<ObjectKey> readAgain_;             // changed again while their read was on its way
+  std::map<ObjectKey, std::uint64_t> lastWriteUs_;  // when our last write to each was sent
+  std::set<ObjectKey> readWhenQuiet_;  // changed while we were writing to them: read at the pause
+  pa_time_event* echoTimer_ = nullptr;
   std::optional<std::uint32_t> defaultSink_;  // the index DefaultSinkChanged last reported
   int initialRequestsLeft_ = 0;
   bool ready_ = false;  // connected and the first full state received

@@ -416,6 +416,42 @@ TEST_F(PulseMixerTest, ChangesMadeElsewherePostAControlChange) {
   EXPECT_EQ(other->MixerClose(otherMixer), MMSYSERR_NOERROR);
 }
 
+// Our own writes' change events are read back only once the writes pause; a change made
+// elsewhere in between, in the same event or in one of its own, still shows once they do.
+TEST_F(PulseMixerTest, AChangeMadeElsewhereDuringOurOwnWritesShowsWhenTheyPause) {
+  const HMIXER mixer = OpenMixer();
+  const LineControls controls = DestinationControls(mixer, 0);
+  std::unique_ptr<platform::Multimedia> other =
+      platform::CreatePulseMultimedia({.server = std::getenv("PULSE_SERVER")});
+  HMIXER otherMixer = nullptr;
+  ASSERT_EQ(other->MixerOpen(&otherMixer, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+
+  for (DWORD step = 0; step < 20; ++step) {
+    ASSERT_EQ(Write(mixer, controls.volume, {1000 * step, 1000 * step}), MMSYSERR_NOERROR);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  // Our writes go out from the connection's thread: the other client writes once they are
+  // through, as it sees (without a program's start between, which would outlast the pause).
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        std::vector<DWORD> seen(2);
+        MIXERCONTROLDETAILS details = Details(controls.volume, seen);
+        return other->MixerGetControlDetails(Obj(otherMixer), &details,
+                                             MIXER_GETCONTROLDETAILSF_VALUE) == MMSYSERR_NOERROR &&
+               seen == std::vector<DWORD>{19000, 19000};
+      },
+      kEventTimeout));
+  pulse_->Windowing().Clear();
+  std::vector<DWORD> quarter{16384, 16384};
+  MIXERCONTROLDETAILS details = Details(controls.volume, quarter);
+  ASSERT_EQ(
+      other->MixerSetControlDetails(Obj(otherMixer), &details, MIXER_SETCONTROLDETAILSF_VALUE),
+      MMSYSERR_NOERROR);
+  ASSERT_TRUE(pulse_->WaitForMessage(MM_MIXM_CONTROL_CHANGE, mixer, controls.volume));
+  EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{16384, 16384}));
+  EXPECT_EQ(other->MixerClose(otherMixer), MMSYSERR_NOERROR);
+}
+
 TEST_F(PulseMixerTest, DestinationZeroFollowsTheDefaultSink) {
   LoadedModule mono(
       "module-null-sink sink_name=quenbrel_mono channels=1 channel_map=mono "
