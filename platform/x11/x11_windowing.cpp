@@ -142,7 +142,9 @@ class X11Windowing final : public Windowing {
 
   bool TakeMessage(Message& message);
   void WakeTaker();
-  void GatherInput();
+  // Takes the X events that Xlib has queued into the message queue; with fromConnection, also
+  // those still on the connection (a flush and a read, a system call when none are there).
+  void GatherInput(bool fromConnection);
   void WaitForInput();
   void HandleXEvent(XEvent& event);
   void WatchForeignWindow(WindowRecord& window, const XEvent& event);
@@ -165,6 +167,10 @@ class X11Windowing final : public Windowing {
   // before it waits, and within a shared wait after each round (postedByTaker_).
   std::atomic<std::thread::id> taker_{};
   bool postedByTaker_ = false;
+  // Messages taken since the connection was last read: a queue that never empties still lets
+  // the X input in every kTakesPerConnectionRead.
+  int takesSinceConnectionRead_ = 0;
+  static constexpr int kTakesPerConnectionRead = 32;
   X11Tooltip tooltip_{*connection_};
   TerminationSignals signals_;  // writes to the wake-up descriptor, so it ends before it
   bool signalled_ = false;      // a termination signal has come
@@ -640,8 +646,14 @@ EndRequest X11Windowing::EndRequested() {
 }
 
 bool X11Windowing::TakeMessage(Message& message) {
-  GatherInput();
+  // The connection is read when the queue has nothing to give: a message taken from a full
+  // queue costs no system call.
+  GatherInput(++takesSinceConnectionRead_ >= kTakesPerConnectionRead);
   std::optional<Message> taken = events_.Take(Clock::now());
+  if (!taken && takesSinceConnectionRead_ != 0) {
+    GatherInput(true);
+    taken = events_.Take(Clock::now());
+  }
   if (!taken) return false;
   // A modal box ends with the loop that runs it, as Windows' boxes end on WM_QUIT.
   if (taken->message == WM_QUIT) CloseAllMessageBoxes();
@@ -649,10 +661,12 @@ bool X11Windowing::TakeMessage(Message& message) {
   return true;
 }
 
-void X11Windowing::GatherInput() {
+void X11Windowing::GatherInput(bool fromConnection) {
+  if (fromConnection) takesSinceConnectionRead_ = 0;
   if (Display* display = connection_->XDisplay()) {
     // The events there are now; a stream of motion cannot hold the queue's other messages back.
-    for (int pending = XPending(display); pending > 0 && !connection_->Lost(); --pending) {
+    const int queued = fromConnection ? XPending(display) : XEventsQueued(display, QueuedAlready);
+    for (int pending = queued; pending > 0 && !connection_->Lost(); --pending) {
       XEvent event;
       XNextEvent(display, &event);
       HandleXEvent(event);
