@@ -167,8 +167,10 @@ class X11Windowing final : public Windowing {
   // before it waits, and within a shared wait after each round (postedByTaker_).
   std::atomic<std::thread::id> taker_{};
   bool postedByTaker_ = false;
-  // Messages taken since the connection was last read: a queue that never empties still lets
-  // the X input in every kTakesPerConnectionRead.
+  // Whether the last wait found the X connection readable: only then is it read (Xlib's own
+  // flush, before each wait, takes in what came meanwhile). A queue that never empties still
+  // lets the X input in every kTakesPerConnectionRead messages.
+  bool connectionReadable_ = true;
   int takesSinceConnectionRead_ = 0;
   static constexpr int kTakesPerConnectionRead = 32;
   X11Tooltip tooltip_{*connection_};
@@ -646,14 +648,9 @@ EndRequest X11Windowing::EndRequested() {
 }
 
 bool X11Windowing::TakeMessage(Message& message) {
-  // The connection is read when the queue has nothing to give: a message taken from a full
-  // queue costs no system call.
-  GatherInput(++takesSinceConnectionRead_ >= kTakesPerConnectionRead);
+  // A message taken while the X connection has nothing new costs no system call.
+  GatherInput(connectionReadable_ || ++takesSinceConnectionRead_ >= kTakesPerConnectionRead);
   std::optional<Message> taken = events_.Take(Clock::now());
-  if (!taken && takesSinceConnectionRead_ != 0) {
-    GatherInput(true);
-    taken = events_.Take(Clock::now());
-  }
   if (!taken) return false;
   // A modal box ends with the loop that runs it, as Windows' boxes end on WM_QUIT.
   if (taken->message == WM_QUIT) CloseAllMessageBoxes();
@@ -662,7 +659,10 @@ bool X11Windowing::TakeMessage(Message& message) {
 }
 
 void X11Windowing::GatherInput(bool fromConnection) {
-  if (fromConnection) takesSinceConnectionRead_ = 0;
+  if (fromConnection) {
+    connectionReadable_ = false;
+    takesSinceConnectionRead_ = 0;
+  }
   if (Display* display = connection_->XDisplay()) {
     // The events there are now; a stream of motion cannot hold the queue's other messages back.
     const int queued = fromConnection ? XPending(display) : XEventsQueued(display, QueuedAlready);
@@ -706,6 +706,7 @@ void X11Windowing::WaitForInput() {
       const int ready = sharedWait_->Wait(std::span(watched, count), timeoutMs);
       if (ready > 0) {
         if ((watched[0].revents & POLLIN) != 0) wake_->Clear();
+        if (count > 1 && watched[1].revents != 0) connectionReadable_ = true;
         return;
       }
       if (ready < 0) return;  // a signal; its handler woke the wake descriptor too
@@ -720,7 +721,10 @@ void X11Windowing::WaitForInput() {
       timeoutMs = static_cast<int>(std::min<std::int64_t>(left, INT_MAX));
     }
   }
-  if (poll(fds, count, timeoutMs) > 0 && (fds[0].revents & POLLIN) != 0) wake_->Clear();
+  if (poll(fds, count, timeoutMs) > 0) {
+    if ((fds[0].revents & POLLIN) != 0) wake_->Clear();
+    if (count > 1 && fds[1].revents != 0) connectionReadable_ = true;
+  }
   // EINTR: a signal came; the next round picks up its request.
 }
 
