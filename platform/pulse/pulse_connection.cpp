@@ -90,18 +90,40 @@ void SetChannels(ServerObject& object, const pa_channel_map& map, const pa_cvolu
   object.volumes.clear();
   object.serverChannels.clear();
   if (map.channels != volume.channels) return;
-  for (unsigned i = 0; i < map.channels; ++i) object.serverChannels.push_back(i);
-  std::ranges::stable_sort(object.serverChannels, {},
-                           [&](std::size_t channel) { return SpeakerRank(map.map[channel]); });
+  // A stable insertion sort: a few channels, and no buffer to allocate per reply.
+  std::vector<std::size_t>& order = object.serverChannels;
+  for (std::size_t channel = 0; channel < map.channels; ++channel) {
+    const int rank = SpeakerRank(map.map[channel]);
+    std::size_t at = order.size();
+    order.push_back(channel);
+    for (; at > 0 && SpeakerRank(map.map[order[at - 1]]) > rank; --at) order[at] = order[at - 1];
+    order[at] = channel;
+  }
   for (std::size_t channel : object.serverChannels) {
     object.sides.push_back(SideOf(map.map[channel]));
     object.volumes.push_back(volume.values[channel]);
   }
 }
 
-std::string TextOr(const char* text, const char* fallback) {
-  if (text != nullptr && *text != '\0') return text;
-  return fallback != nullptr ? fallback : "";
+// Into the kept string's own buffer: a reply for a known object allocates nothing.
+void AssignTextOr(std::string& into, const char* text, const char* fallback) {
+  if (text != nullptr && *text != '\0')
+    into.assign(text);
+  else
+    into.assign(fallback != nullptr ? fallback : "");
+}
+
+// The reply's object, in a record whose buffers (strings, channel lists) are those of the
+// object it last replaced.
+ServerObject& Refill(ServerObject& object, ObjectKind kind, std::uint32_t index) {
+  object.kind = kind;
+  object.index = index;
+  object.muted = false;
+  object.hasVolume = true;
+  object.volumeWritable = true;
+  object.sink = 0;
+  object.monitor = false;
+  return object;
 }
 
 pa_subscription_mask_t SubscriptionMask() {
@@ -472,9 +494,9 @@ void PulseConnection::RequestServerInfo(bool initial) {
 
 void PulseConnection::OnServerInfo(const pa_server_info* info) {
   if (info == nullptr) return;
-  model_.serverName = TextOr(info->server_name, "");
-  model_.serverVersion = TextOr(info->server_version, "");
-  model_.defaultSinkName = TextOr(info->default_sink_name, "");
+  AssignTextOr(model_.serverName, info->server_name, "");
+  AssignTextOr(model_.serverVersion, info->server_version, "");
+  AssignTextOr(model_.defaultSinkName, info->default_sink_name, "");
   CheckDefaultSink();
 }
 
@@ -614,45 +636,40 @@ void PulseConnection::OnObjectRead(PendingRead* read) {
 
 void PulseConnection::OnSinkInfo(const pa_sink_info* info, int eol) {
   if (eol != 0 || info == nullptr) return;
-  ServerObject object;
-  object.kind = ObjectKind::kSink;
-  object.index = info->index;
-  object.name = TextOr(info->name, "");
-  object.label = TextOr(info->description, info->name);
+  ServerObject& object = Refill(fresh_, ObjectKind::kSink, info->index);
+  AssignTextOr(object.name, info->name, "");
+  AssignTextOr(object.label, info->description, info->name);
   SetChannels(object, info->channel_map, info->volume);
   object.muted = info->mute != 0;
-  Apply(std::move(object));
+  Apply(object);
 }
 
 void PulseConnection::OnSinkInputInfo(const pa_sink_input_info* info, int eol) {
   if (eol != 0 || info == nullptr) return;
-  ServerObject object;
-  object.kind = ObjectKind::kSinkInput;
-  object.index = info->index;
-  object.name = TextOr(info->name, "");
-  object.label = TextOr(pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_NAME), info->name);
+  ServerObject& object = Refill(fresh_, ObjectKind::kSinkInput, info->index);
+  AssignTextOr(object.name, info->name, "");
+  AssignTextOr(object.label, pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_NAME),
+               info->name);
   SetChannels(object, info->channel_map, info->volume);
   object.muted = info->mute != 0;
   object.hasVolume = info->has_volume != 0;
   object.volumeWritable = info->volume_writable != 0;
   object.sink = info->sink;
-  Apply(std::move(object));
+  Apply(object);
 }
 
 void PulseConnection::OnSourceInfo(const pa_source_info* info, int eol) {
   if (eol != 0 || info == nullptr) return;
-  ServerObject object;
-  object.kind = ObjectKind::kSource;
-  object.index = info->index;
-  object.name = TextOr(info->name, "");
-  object.label = TextOr(info->description, info->name);
+  ServerObject& object = Refill(fresh_, ObjectKind::kSource, info->index);
+  AssignTextOr(object.name, info->name, "");
+  AssignTextOr(object.label, info->description, info->name);
   SetChannels(object, info->channel_map, info->volume);
   object.muted = info->mute != 0;
   object.monitor = info->monitor_of_sink != PA_INVALID_INDEX;
-  Apply(std::move(object));
+  Apply(object);
 }
 
-void PulseConnection::Apply(ServerObject fresh) {
+void PulseConnection::Apply(ServerObject& fresh) {
   auto& objects = model_.Objects(fresh.kind);
   auto it = objects.find(fresh.index);
   if (it == objects.end()) {
@@ -677,7 +694,7 @@ void PulseConnection::Apply(ServerObject fresh) {
   }
   const bool volumeChanged = fresh.volumes != known.volumes || fresh.sides != known.sides;
   const bool muteChanged = fresh.muted != known.muted;
-  known = std::move(fresh);
+  std::swap(known, fresh);  // the replaced object's buffers serve the next reply
   if (volumeChanged || muteChanged) {
     listener_->ControlsChanged(outbox_, model_, known, volumeChanged, muteChanged);
   }
@@ -742,7 +759,9 @@ bool PulseConnection::SetMute(const Lock&, ObjectKind kind, std::uint32_t index,
   auto& objects = model_.Objects(kind);
   auto it = objects.find(index);
   if (it == objects.end()) return false;
-  if (it->second.muted == muted) return true;  // a drag step's write-back of the state read
+  // A drag step's write-back of the state read is not sent again, unless a change event for the
+  // object waits for its read (see OnSubscriptionEvent): the model's state may then be stale.
+  if (it->second.muted == muted && !readWhenQuiet_.contains({kind, index})) return true;
   pendingWrites_.push_back({this, {kind, index}, false});
   PendingWrite* write = &pendingWrites_.back();
   auto done = [](pa_context*, int, void* pending) {

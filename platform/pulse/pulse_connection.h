@@ -130,7 +130,8 @@ class PulseConnection {
   // object; then the object is read back from the server where an answer was held back meanwhile.
   // While writes to an object follow each other (a drag), the server's change events for it are
   // not read one by one: it is read once our writes to it have paused for kEchoQuiet.
-  // A mute state that the model already has is not sent again. False when the object is unknown,
+  // A mute state that the model already has is not sent again, unless a change event for the
+  // object is still to be read. False when the object is unknown,
   // has no settable volume, the channel count differs, or the request could not be sent.
   bool SetVolume(const Lock&, ObjectKind kind, std::uint32_t index,
                  std::span<const std::uint32_t> volumes);
@@ -211,7 +212,8 @@ class PulseConnection {
   // into one more read when that one is answered: a burst costs two reads, not one per event.
   void RequestObject(ObjectKey key);
   void OnObjectRead(PendingRead* read);
-  void Apply(ServerObject fresh);
+  // Takes `fresh` into the model; it is left holding what it replaced, or nothing.
+  void Apply(ServerObject& fresh);
   void Remove(ObjectKey key);
   bool Track(pa_operation* operation, ObjectKey key, bool volume);
 
@@ -231,6 +233,7 @@ class PulseConnection {
   std::vector<struct pollfd> merged_;  // hosted: the main loop's descriptors and the caller's
   std::unique_ptr<pa_context, ContextDeleter> context_;  // of the present (or last) attempt
   ServerModel model_;
+  ServerObject fresh_;  // the object of the reply being read (see Apply)
   std::map<ObjectKey, WritesInFlight> inFlight_;
   std::list<PendingWrite> pendingWrites_;     // the user data of the context's write requests
   std::list<PendingRead> pendingReads_;       // the user data of the context's object reads
