@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/pixel_memory.h"
+#include "framework/row_bands.h"
 
 namespace quenbrel {
 namespace {
@@ -258,7 +259,8 @@ bool IsPlain32(const std::array<std::uint32_t, 4>& masks) {
          (masks[3] == 0 || masks[3] == 0xFF000000);
 }
 
-// Calls expand(source row, output row) for every row, output rows from the top.
+// Calls expand(source row, output row) for every row, output rows from the top; a large picture
+// in bands of rows side by side (framework/row_bands.h), each row's bytes written by one band.
 template <class Out, class Expand>
 void ForEachRow(const BmpLayout& layout, std::span<const std::uint8_t> file, std::uint8_t* out,
                 Expand expand) {
@@ -266,9 +268,11 @@ void ForEachRow(const BmpLayout& layout, std::span<const std::uint8_t> file, std
   const std::uint64_t stride = layout.RowStride();
   const std::uint64_t rowBytes = static_cast<std::uint64_t>(layout.width) * Out::kBytes;
   const std::uint8_t* pixels = file.data() + layout.pixelOffset;
-  for (std::uint64_t y = 0; y < height; ++y) {
-    expand(pixels + (layout.topDown ? y : height - 1 - y) * stride, out + y * rowBytes);
-  }
+  ForEachRowBand(height, height * rowBytes, [&](std::uint64_t begin, std::uint64_t end) {
+    for (std::uint64_t y = begin; y < end; ++y) {
+      expand(pixels + (layout.topDown ? y : height - 1 - y) * stride, out + y * rowBytes);
+    }
+  });
 }
 
 template <class Out>

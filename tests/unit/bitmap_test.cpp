@@ -5,9 +5,10 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <span>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,30 @@ TEST_F(TBitmapFile, LoadsALargeFileExactly) {
   for (int y = 0; y < side; ++y)
     ASSERT_EQ(std::memcmp(bitmap.ScanLine(y), picture.ScanLine(y), side * 3), 0) << "row " << y;
 }
+
+#ifndef _WIN32
+// A mapped file cut short before its picture is decoded: the rows past the cut fault on every
+// thread that decodes a band of them, each fault reads as zeros, and the picture is refused as
+// changed with the bitmap left as it was.
+TEST_F(TBitmapFile, ALargeFileCutShortUnderItsDecodingIsRefused) {
+  BmpHeader h;
+  h.width = 2048;
+  h.height = 1366;  // decoded in bands (framework/row_bands.h)
+  const std::vector<std::uint8_t> rows(std::size_t{2048} * 3 * 1366, 0x5A);
+  const std::string path = Write("large.bmp", MakeBmp(h, {}, rows));
+  std::unique_ptr<const files::WholeFile> file;
+  ASSERT_EQ(files::OpenWholeFile(path, file), files::ReadResult::kRead);
+  std::filesystem::resize_file(path, 4096);
+  TBitmap bitmap = FromRows({"a"});
+  try {
+    bitmap.LoadFromWholeFile(*file);
+    FAIL() << "loaded";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_NE(e.Detail().find("changed"), std::string::npos) << e.Detail();
+  }
+  EXPECT_EQ(Rows(bitmap), std::vector<std::string>{"a"});
+}
+#endif
 
 TEST_F(TBitmapFile, UnreadablePathsRaiseAnOpenErrorNamingThem) {
   const std::string missing = (dir_ / "missing.bmp").string();

@@ -18,6 +18,7 @@
 
 #include "framework/exception.h"
 #include "framework/limits.h"
+#include "framework/row_bands.h"
 #include "tests/unit/bmp_fixtures.h"
 
 namespace quenbrel {
@@ -354,6 +355,74 @@ TEST(BmpDecoder, IndexedRowsOfEveryWidth) {
   }
 }
 
+// A picture large enough to be decoded in bands of rows side by side (framework/row_bands.h):
+// every row lands in its place, in both row orders and through the indexed expansion, with no
+// row left as the allocator gave it.
+TEST(BmpDecoder, ALargePictureDecodedInBandsKeepsEveryRow) {
+  constexpr std::int32_t kWidth = 2048;
+  constexpr std::int32_t kHeight = 1366;  // 24-bit rows of 8 MiB and a little more
+  ASSERT_GE(std::uint64_t{kWidth} * kHeight * 3, kBandedPictureBytes);
+  // Row y's pixels carry y, so that a row in another's place shows.
+  const auto rgb = [](std::int32_t x, std::int32_t y) {
+    return static_cast<std::uint32_t>(y & 0xFF) << 16 | static_cast<std::uint32_t>(y >> 8) << 8 |
+           static_cast<std::uint32_t>(x & 0xFF);
+  };
+  struct Layout {
+    const char* name;
+    std::uint32_t bits;
+    bool topDown;
+  };
+  for (const Layout& layout :
+       {Layout{"24 bits, bottom-up", 24, false}, Layout{"24 bits, top-down", 24, true},
+        Layout{"8 bits, bottom-up", 8, false}}) {
+    SCOPED_TRACE(layout.name);
+    // With 8 bits, row y holds index y % 256 throughout, and entry i is rgb(0, i).
+    const auto expected = [&](std::int32_t x, std::int32_t y) {
+      return layout.bits == 24 ? rgb(x, y) : rgb(0, y % 256);
+    };
+    Bytes table;
+    if (layout.bits == 8) {
+      for (std::int32_t i = 0; i < 256; ++i) {
+        table.U8(rgb(0, i)).U8(rgb(0, i) >> 8).U8(rgb(0, i) >> 16).U8(0);
+      }
+    }
+    const std::uint32_t stride = (kWidth * layout.bits / 8 + 3) / 4 * 4;
+    std::vector<std::uint8_t> rows(std::size_t{stride} * kHeight);
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+      std::uint8_t* row =
+          rows.data() +
+          std::size_t{stride} * static_cast<std::size_t>(layout.topDown ? y : kHeight - 1 - y);
+      for (std::int32_t x = 0; x < kWidth; ++x) {
+        if (layout.bits == 8) {
+          row[x] = static_cast<std::uint8_t>(y % 256);
+        } else {
+          row[x * 3] = static_cast<std::uint8_t>(rgb(x, y));
+          row[x * 3 + 1] = static_cast<std::uint8_t>(rgb(x, y) >> 8);
+          row[x * 3 + 2] = static_cast<std::uint8_t>(rgb(x, y) >> 16);
+        }
+      }
+    }
+    BmpHeader h;
+    h.width = kWidth;
+    h.height = layout.topDown ? -kHeight : kHeight;
+    h.bitsPerPixel = layout.bits;
+    const std::vector<std::uint8_t> file = MakeBmp(h, table.data(), rows);
+    const BmpReader reader(file);
+    std::vector<std::uint8_t> bgr(std::size_t{kWidth} * kHeight * 3, 0xAB);
+    reader.DecodeBgr(bgr.data());
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+      for (std::int32_t x = 0; x < kWidth; ++x) {
+        const std::uint8_t* p =
+            bgr.data() +
+            (std::size_t{kWidth} * static_cast<std::size_t>(y) + static_cast<std::size_t>(x)) * 3;
+        const std::uint32_t got =
+            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
+        ASSERT_EQ(got, expected(x, y)) << "pixel " << x << ", " << y;
+      }
+    }
+  }
+}
+
 // Every prefix of every fixture, and every fixture with any one byte set to 0xFF, decodes into
 // both layouts or is refused with the bitmap error; the sanitizer build checks the reads.
 TEST(BmpDecoder, DamagedFixturesDecodeOrAreRefused) {
@@ -652,7 +721,8 @@ std::optional<DecodedBmp> ReadPam(const std::filesystem::path& path) {
     if (key == "DEPTH") depth = std::stoi(value);
     if (key == "MAXVAL") maxval = std::stoi(value);
   }
-  const std::size_t count = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+  const std::size_t count =
+      static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
   const std::size_t start = headerEnd + end.size();
   if (maxval != 255 || (depth != 3 && depth != 4) || file.size() - start != count * depth) {
     return std::nullopt;
@@ -728,7 +798,8 @@ TEST_P(BmpSuite, DecodesAsListed) {
   ASSERT_TRUE(std::filesystem::exists(path)) << path << " is missing from the project's test data";
   const std::optional<DecodedBmp> decoded = DecodeAsListed(path, c.outcome);
   if (!decoded || c.picture == nullptr) return;
-  const std::filesystem::path expected = SuiteDir() / "expected" / (std::string(c.picture) + ".pam");
+  const std::filesystem::path expected =
+      SuiteDir() / "expected" / (std::string(c.picture) + ".pam");
   const std::optional<DecodedBmp> reference = ReadPam(expected);
   ASSERT_TRUE(reference) << expected << " is not an 8-bit RGB or RGB_ALPHA PAM file";
   EXPECT_TRUE(SamePicture(*decoded, *reference, c.tolerance)) << "against " << expected;
