@@ -171,6 +171,8 @@ class X11Windowing final : public Windowing {
   // flush, before each wait, takes in what came meanwhile). A queue that never empties still
   // lets the X input in every kTakesPerConnectionRead messages.
   bool connectionReadable_ = true;
+  // The serial of the first request after the last flush (see WaitForInput).
+  unsigned long flushedBefore_ = 0;
   int takesSinceConnectionRead_ = 0;
   static constexpr int kTakesPerConnectionRead = 32;
   X11Tooltip tooltip_{*connection_};
@@ -244,7 +246,10 @@ HWND X11Windowing::AddRecord(WindowRecord record) {
 }
 
 void X11Windowing::Flush() {
-  if (Display* display = connection_->XDisplay()) XFlush(display);
+  Display* display = connection_->XDisplay();
+  if (display == nullptr) return;
+  XFlush(display);
+  flushedBefore_ = XNextRequest(display);
 }
 
 HWND X11Windowing::Create(const WindowSpec& request) {
@@ -300,7 +305,7 @@ void X11Windowing::Destroy(HWND window) {
     // A foreign window only loses our handle.
     if (Display* display = connection_->XDisplay(); display != nullptr && !record.foreign) {
       XDestroyWindow(display, record.xid);
-      XFlush(display);
+      Flush();
     }
   }
   windows_.erase(found);
@@ -320,7 +325,7 @@ void X11Windowing::SetBounds(HWND window, Rect bounds) {
                      static_cast<int>(geometry.height), true);
     record->place.Requested({geometry.x, geometry.y});
   }
-  XFlush(display);
+  Flush();
 }
 
 void X11Windowing::Show(HWND window, bool visible) {
@@ -356,7 +361,7 @@ void X11Windowing::Show(HWND window, bool visible) {
     }
   }
   record->visible = visible;
-  XFlush(display);
+  Flush();
 }
 
 void X11Windowing::ApplyTaskbarState(WindowRecord& window) {
@@ -422,7 +427,7 @@ bool X11Windowing::SetParent(HWND child, HWND parent) {
     record->place.Requested({geometry.x, geometry.y});
     ApplyTaskbarState(*record);
   }
-  XFlush(display);
+  Flush();
   TellVisiblePartChanged([child](const WindowRecord& other) { return other.handle == child; });
   return true;
 }
@@ -456,7 +461,7 @@ void X11Windowing::Present(HWND window, const Framebuffer& face) {
   record->face = FaceImage::Create(display, connection_->XVisual(), connection_->XDepth(), face);
   if (record->face != nullptr && record->visible) {
     record->face->Put(display, record->xid, gc_);
-    XFlush(display);
+    Flush();
   }
 }
 
@@ -474,7 +479,7 @@ void X11Windowing::PresentRect(HWND window, const Framebuffer& face, Rect change
   }
   if (!record->visible) return;
   record->face->Put(display, record->xid, gc_, changed);
-  XFlush(display);
+  Flush();
 }
 
 Rect X11Windowing::VisibleRect(HWND window) {
@@ -550,7 +555,7 @@ void X11Windowing::ReleaseCapture() {
   capture_ = nullptr;
   if (Display* display = connection_->XDisplay()) {
     XUngrabPointer(display, CurrentTime);
-    XFlush(display);
+    Flush();
   }
 }
 
@@ -666,6 +671,7 @@ void X11Windowing::GatherInput(bool fromConnection) {
   if (Display* display = connection_->XDisplay()) {
     // The events there are now; a stream of motion cannot hold the queue's other messages back.
     const int queued = fromConnection ? XPending(display) : XEventsQueued(display, QueuedAlready);
+    if (fromConnection) flushedBefore_ = XNextRequest(display);
     for (int pending = queued; pending > 0 && !connection_->Lost(); --pending) {
       XEvent event;
       XNextEvent(display, &event);
@@ -687,7 +693,10 @@ void X11Windowing::WaitForInput() {
   postedByTaker_ = false;  // the queue was just found empty on this thread
   Display* display = connection_->XDisplay();
   if (display != nullptr) {
-    XFlush(display);
+    // Xlib's flush also takes in what the connection holds. With no request since the last
+    // one, the connection has been neither written nor read since (a reply's wait reads), so
+    // there is nothing to send and nothing read that is not in the queue already.
+    if (XNextRequest(display) != flushedBefore_) Flush();
     if (XQLength(display) > 0) return;  // read while flushing: nothing to wait for
   }
   pollfd fds[2] = {{wake_->Fd(), POLLIN, 0}, {connection_->Fd(), POLLIN, 0}};
