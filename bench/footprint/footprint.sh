@@ -103,6 +103,9 @@ start_subject() {
       else
         cp "$BIN/quenbrel" "$WORK/app/quenbrel"
       fi
+      # Written back, as an installed program's file is: pages of a file just written count as
+      # the process's private dirty memory until then.
+      sync "$WORK/app/quenbrel"
       if [ "$name" = quenbrel-wide ]; then
         convert -size 8192x64 xc:'#d2d2d2' -fill '#65ddff' -draw 'rectangle 0,32 8191,63' \
           BMP3:"$WORK/app/quenbrel_back.bmp"
