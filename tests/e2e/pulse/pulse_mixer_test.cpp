@@ -143,6 +143,38 @@ class LoadedModule {
 
 // The backend installed together with a recording windowing backend, as a program installs
 // its backends; ends the backend (and its thread) before the backends are put back.
+// Another client of the server, with a mixer of its own: what it writes is a change made
+// elsewhere. Opened on the same server state, it numbers the controls alike.
+class OtherClient {
+ public:
+  OtherClient()
+      : multimedia_(platform::CreatePulseMultimedia({.server = std::getenv("PULSE_SERVER")})) {
+    EXPECT_EQ(multimedia_->MixerOpen(&mixer_, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  }
+  ~OtherClient() { EXPECT_EQ(multimedia_->MixerClose(mixer_), MMSYSERR_NOERROR); }
+  OtherClient(const OtherClient&) = delete;
+  OtherClient& operator=(const OtherClient&) = delete;
+
+  MMRESULT Write(DWORD control, std::vector<DWORD> values) {
+    MIXERCONTROLDETAILS details = Details(control, values);
+    return multimedia_->MixerSetControlDetails(Obj(mixer_), &details,
+                                               MIXER_SETCONTROLDETAILSF_VALUE);
+  }
+  // The values as this client's mixer knows them, or an empty list when the read failed.
+  std::vector<DWORD> Read(DWORD control, DWORD channels) {
+    std::vector<DWORD> values(channels);
+    MIXERCONTROLDETAILS details = Details(control, values);
+    if (multimedia_->MixerGetControlDetails(Obj(mixer_), &details,
+                                            MIXER_GETCONTROLDETAILSF_VALUE) != MMSYSERR_NOERROR)
+      values.clear();
+    return values;
+  }
+
+ private:
+  std::unique_ptr<platform::Multimedia> multimedia_;
+  HMIXER mixer_ = nullptr;
+};
+
 class InstalledPulse {
  public:
   explicit InstalledPulse(platform::PulseOptions options)
@@ -399,21 +431,12 @@ TEST_F(PulseMixerTest, ChangesMadeElsewherePostAControlChange) {
   ASSERT_TRUE(pulse_->WaitForMessage(MM_MIXM_CONTROL_CHANGE, mixer, controls.volume));
   EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{65535, 65535}));
 
-  // Another mixer (another client of the server) counts as elsewhere too; opened on the same
-  // server state, it numbers the controls alike.
+  // Another mixer (another client of the server) counts as elsewhere too.
   pulse_->Windowing().Clear();
-  std::unique_ptr<platform::Multimedia> other =
-      platform::CreatePulseMultimedia({.server = std::getenv("PULSE_SERVER")});
-  HMIXER otherMixer = nullptr;
-  ASSERT_EQ(other->MixerOpen(&otherMixer, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
-  std::vector<DWORD> quarter{16384, 16384};
-  MIXERCONTROLDETAILS details = Details(controls.volume, quarter);
-  ASSERT_EQ(
-      other->MixerSetControlDetails(Obj(otherMixer), &details, MIXER_SETCONTROLDETAILSF_VALUE),
-      MMSYSERR_NOERROR);
+  OtherClient other;
+  ASSERT_EQ(other.Write(controls.volume, {16384, 16384}), MMSYSERR_NOERROR);
   ASSERT_TRUE(pulse_->WaitForMessage(MM_MIXM_CONTROL_CHANGE, mixer, controls.volume));
   EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{16384, 16384}));
-  EXPECT_EQ(other->MixerClose(otherMixer), MMSYSERR_NOERROR);
 }
 
 // Our own writes' change events are read back only once the writes pause; a change made
@@ -421,10 +444,7 @@ TEST_F(PulseMixerTest, ChangesMadeElsewherePostAControlChange) {
 TEST_F(PulseMixerTest, AChangeMadeElsewhereDuringOurOwnWritesShowsWhenTheyPause) {
   const HMIXER mixer = OpenMixer();
   const LineControls controls = DestinationControls(mixer, 0);
-  std::unique_ptr<platform::Multimedia> other =
-      platform::CreatePulseMultimedia({.server = std::getenv("PULSE_SERVER")});
-  HMIXER otherMixer = nullptr;
-  ASSERT_EQ(other->MixerOpen(&otherMixer, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  OtherClient other;
 
   for (DWORD step = 0; step < 20; ++step) {
     ASSERT_EQ(Write(mixer, controls.volume, {1000 * step, 1000 * step}), MMSYSERR_NOERROR);
@@ -433,23 +453,12 @@ TEST_F(PulseMixerTest, AChangeMadeElsewhereDuringOurOwnWritesShowsWhenTheyPause)
   // Our writes go out from the connection's thread: the other client writes once they are
   // through, as it sees (without a program's start between, which would outlast the pause).
   ASSERT_TRUE(WaitUntil(
-      [&] {
-        std::vector<DWORD> seen(2);
-        MIXERCONTROLDETAILS details = Details(controls.volume, seen);
-        return other->MixerGetControlDetails(Obj(otherMixer), &details,
-                                             MIXER_GETCONTROLDETAILSF_VALUE) == MMSYSERR_NOERROR &&
-               seen == std::vector<DWORD>{19000, 19000};
-      },
+      [&] { return other.Read(controls.volume, 2) == std::vector<DWORD>{19000, 19000}; },
       kEventTimeout));
   pulse_->Windowing().Clear();
-  std::vector<DWORD> quarter{16384, 16384};
-  MIXERCONTROLDETAILS details = Details(controls.volume, quarter);
-  ASSERT_EQ(
-      other->MixerSetControlDetails(Obj(otherMixer), &details, MIXER_SETCONTROLDETAILSF_VALUE),
-      MMSYSERR_NOERROR);
+  ASSERT_EQ(other.Write(controls.volume, {16384, 16384}), MMSYSERR_NOERROR);
   ASSERT_TRUE(pulse_->WaitForMessage(MM_MIXM_CONTROL_CHANGE, mixer, controls.volume));
   EXPECT_EQ(Read(mixer, controls.volume, 2), (std::vector<DWORD>{16384, 16384}));
-  EXPECT_EQ(other->MixerClose(otherMixer), MMSYSERR_NOERROR);
 }
 
 TEST_F(PulseMixerTest, DestinationZeroFollowsTheDefaultSink) {
