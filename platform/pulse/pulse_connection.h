@@ -131,8 +131,8 @@ class PulseConnection {
   // While writes to an object follow each other (a drag), the server's change events for it are
   // not read one by one: it is read once our writes to it have paused for kEchoQuiet.
   // A mute state that the model already has is not sent again, unless a change event for the
-  // object is still to be read. False when the object is unknown,
-  // has no settable volume, the channel count differs, or the request could not be sent.
+  // object is still to be read. False when the object is unknown, has no settable volume, the
+  // channel count differs, or the request could not be sent.
   bool SetVolume(const Lock&, ObjectKind kind, std::uint32_t index,
                  std::span<const std::uint32_t> volumes);
   bool SetMute(const Lock&, ObjectKind kind, std::uint32_t index, bool muted);
