@@ -14,8 +14,7 @@ set(ENV{PKG_CONFIG_LIBDIR} "")
 set(ENV{PKG_CONFIG_PATH} "")
 # One self-contained .exe: the toolchain's C++ and thread run-times linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-# The release (MinSizeRel) is built for size: every function and object in a section of its own,
-# and the sections that nothing refers to left out at the link.
-set(CMAKE_C_FLAGS_MINSIZEREL_INIT "-Os -DNDEBUG -ffunction-sections -fdata-sections")
-set(CMAKE_CXX_FLAGS_MINSIZEREL_INIT "-Os -DNDEBUG -ffunction-sections -fdata-sections")
-set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT "-Wl,--gc-sections")
+# The release (MinSizeRel) is built for size (the sections nothing refers to are left out of
+# every build; see the top CMakeLists.txt).
+set(CMAKE_C_FLAGS_MINSIZEREL_INIT "-Os -DNDEBUG")
+set(CMAKE_CXX_FLAGS_MINSIZEREL_INIT "-Os -DNDEBUG")

@@ -43,12 +43,15 @@ class TestMemory : public AudioMemory {
     log_.push_back("alloc " + std::to_string(bytes));
     return block;
   }
-  void Release(void* block) noexcept override {
+  void Release(void* block, std::size_t bytes) noexcept override {
     auto found = live.find(block);
     log_.push_back("release " + std::to_string(found == live.end() ? 0 : found->second));
-    if (found != live.end()) live.erase(found);
+    if (found != live.end()) {
+      EXPECT_EQ(bytes, found->second) << "a block given back with another size than it was asked for";
+      live.erase(found);
+    }
     released.push_back(block);
-    AudioMemory::Release(block);
+    AudioMemory::Release(block, bytes);
   }
 
  private:
