@@ -1,6 +1,7 @@
 #include "framework/face.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +18,21 @@ struct Span {
   std::int64_t x0;
   std::int64_t x1;
 };
+
+// Four blue, green, red pixels (12 bytes) as four 0x00RRGGBB pixels, from three 32-bit loads:
+// on a little-endian machine a word holds its bytes lowest first.
+void ConvertFourPixels(const std::uint8_t* bgr, std::uint32_t* out) {
+  std::uint32_t w[3];
+  std::memcpy(w, bgr, sizeof w);
+  out[0] = w[0] & 0xFFFFFFu;
+  out[1] = (w[0] >> 24) | ((w[1] & 0xFFFFu) << 8);
+  out[2] = (w[1] >> 16) | ((w[2] & 0xFFu) << 16);
+  out[3] = w[2] >> 8;
+}
+
+std::uint32_t ConvertPixel(const std::uint8_t* bgr) {
+  return (std::uint32_t{bgr[2]} << 16) | (std::uint32_t{bgr[1]} << 8) | bgr[0];
+}
 
 // Writes the image's pixels that fall on the span into row (which holds the span's pixels,
 // row[0] being column span.x0), converting the surface's blue, green, red bytes row-wise.
@@ -35,17 +51,24 @@ void DrawImageSpan(std::uint32_t* row, const Span& span, const TImage& image) {
   const std::uint8_t* source = surface.ScanLine(static_cast<int>(span.y - top)) + (x0 - left) * 3;
   std::uint32_t* target = row + (x0 - span.x0);
   const auto count = static_cast<std::size_t>(x1 - x0);
-  auto pixelAt = [source](std::size_t i) {
-    const std::uint8_t* bgr = source + i * 3;
-    return (std::uint32_t{bgr[2]} << 16) | (std::uint32_t{bgr[1]} << 8) | bgr[0];
-  };
+  constexpr bool kWordsLittleEndian = std::endian::native == std::endian::little;
+  // Whole groups of four go word by word, the last one to three pixels one by one.
+  const std::size_t grouped = kWordsLittleEndian ? count & ~std::size_t{3} : 0;
   if (!image.Transparent()) {
-    for (std::size_t i = 0; i < count; ++i) target[i] = pixelAt(i);
+    for (std::size_t i = 0; i < grouped; i += 4) ConvertFourPixels(source + i * 3, target + i);
+    for (std::size_t i = grouped; i < count; ++i) target[i] = ConvertPixel(source + i * 3);
     return;
   }
   const std::uint32_t key = ColorToPixel(image.TransparentColor());
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t pixel = pixelAt(i);
+  for (std::size_t i = 0; i < grouped; i += 4) {
+    std::uint32_t four[4];
+    ConvertFourPixels(source + i * 3, four);
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (four[k] != key) target[i + k] = four[k];
+    }
+  }
+  for (std::size_t i = grouped; i < count; ++i) {
+    const std::uint32_t pixel = ConvertPixel(source + i * 3);
     if (pixel != key) target[i] = pixel;
   }
 }
@@ -104,10 +127,13 @@ Rect RecomposeArea(Framebuffer& face, const TControl& form, TColor color, Rect a
   const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{area.left} + area.width, face.width);
   const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{area.top} + area.height, face.height);
   if (x0 >= x1 || y0 >= y1) return {};
-  std::vector<const TImage*> images;
-  ForEachShownImage(form, [&images](const TImage& image) { images.push_back(&image); });
+  // Scratch kept from call to call: a change recomposes a small area many times a second.
+  thread_local std::vector<const TImage*> images;
+  thread_local std::vector<std::uint32_t> row;
+  images.clear();
+  ForEachShownImage(form, [](const TImage& image) { images.push_back(&image); });
   const std::uint32_t background = ColorToPixel(color);
-  std::vector<std::uint32_t> row(static_cast<std::size_t>(x1 - x0));
+  row.resize(static_cast<std::size_t>(x1 - x0));
   std::int64_t changedX0 = x1, changedX1 = x0, changedY0 = y1, changedY1 = y0;
   for (std::int64_t y = y0; y < y1; ++y) {
     std::fill(row.begin(), row.end(), background);

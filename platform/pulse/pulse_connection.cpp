@@ -209,7 +209,6 @@ void PulseConnection::PostAll(const Outbox& notices) {
 }
 
 int PulseConnection::Wait(std::span<WaitDescriptor> watched, int timeoutMs) {
-  Outbox notices;
   int ready = 0;
   {
     Lock lock(*this);
@@ -223,9 +222,10 @@ int PulseConnection::Wait(std::span<WaitDescriptor> watched, int timeoutMs) {
     }
     ready = watchedReady_;
     watched_ = {};
-    notices.swap(outbox_);
+    posting_.swap(outbox_);
   }
-  PostAll(notices);
+  PostAll(posting_);
+  posting_.clear();
   return ready;
 }
 
@@ -262,10 +262,10 @@ int PulseConnection::Poll(struct pollfd* fds, unsigned long count, int timeoutMs
     }
     return own;
   }
-  Outbox notices;
-  notices.swap(connection->outbox_);
+  connection->posting_.swap(connection->outbox_);
   connection->threadLock_->unlock();
-  PostAll(notices);
+  PostAll(connection->posting_);
+  connection->posting_.clear();
   const int ready = poll(fds, static_cast<nfds_t>(count), timeoutMs);
   const int pollError = errno;
   connection->threadLock_->lock();

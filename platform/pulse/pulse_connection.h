@@ -224,6 +224,9 @@ class PulseConnection {
   std::condition_variable stateChanged_;  // an attempt ended or the connection came up
   std::thread thread_;
   std::unique_lock<std::mutex>* threadLock_ = nullptr;  // the thread's hold, seen only there
+  // The notices being posted, swapped with the outbox under the lock and posted after it, on
+  // the thread that runs the main loop; the two keep their room from round to round.
+  Outbox posting_;
 
   // Everything below is shared with the main loop's thread and guarded by its lock.
   bool quit_ = false;

@@ -70,6 +70,44 @@ TEST(ComposeFace, LeavesOutTransparentPixelsHiddenImagesAndImagesWithoutPicture)
   EXPECT_EQ(ComposeFace(empty.form, clBtnFace), Framebuffer(4, 3, 0xF0F0F0));
 }
 
+// Every pixel of a row different in each of its channels, at every alignment of the image
+// against the face's edge, opaque and with a key: no channel or pixel may trade places.
+TEST(ComposeFace, KeepsEachPixelsChannelsInPlaceAtEveryOffset) {
+  constexpr int kWidth = 11;  // groups of four and three left over
+  constexpr std::uint32_t kKey = 0xFF00FF, kUnder = 0x123456;
+  for (int offset = 0; offset < 4; ++offset) {
+    for (bool keyed : {false, true}) {
+      TControl form;
+      form.SetBounds(0, 0, kWidth, 2);
+      TImage& under = CreateComponent<TImage>(form);
+      under.SetParent(&form);
+      under.SetBounds(0, 0, kWidth, 2);
+      Fill(under, kUnder);
+      TImage& image = CreateComponent<TImage>(form);
+      image.SetParent(&form);
+      image.SetBounds(-offset, 0, kWidth + offset, 2);  // the first `offset` columns cut off
+      auto colour = [](int x, int y) {
+        return static_cast<std::uint32_t>(((x * 16 + 1) << 16) | ((y * 32 + x + 2) << 8) | (x + 7));
+      };
+      for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < kWidth + offset; ++x) image.Canvas().SetPixel(x, y, colour(x, y));
+      }
+      image.Canvas().SetPixel(offset + 5, 1, kKey);
+      image.SetTransparentColor(clFuchsia);
+      image.SetTransparent(keyed);
+      const Framebuffer face = ComposeFace(form, clBtnFace);
+      for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          std::uint32_t expected = colour(x + offset, y);
+          if (y == 1 && x == 5) expected = keyed ? kUnder : kKey;
+          EXPECT_EQ(face.At(x, y), expected) << "offset " << offset << ", keyed " << keyed
+                                             << ", at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 TEST(Colors, ConvertBetweenTColorAndPixels) {
   EXPECT_EQ(ColorToPixel(clFuchsia), 0xFF00FFu);
   EXPECT_EQ(ColorToPixel(0x00332211), 0x112233u);  // TColor holds red in its low byte
