@@ -169,13 +169,18 @@ std::unique_ptr<PulseConnection> PulseConnection::Open(const ConnectionOptions& 
                                                        ConnectionListener* listener,
                                                        std::string* error) {
   std::unique_ptr<PulseConnection> connection(new PulseConnection(options, listener));
-  connection->mainloop_.reset(pa_mainloop_new());
-  if (!connection->mainloop_) {
-    *error = "the client library's main loop could not be made";
-    return nullptr;
-  }
-  pa_mainloop_set_poll_func(connection->mainloop_.get(), &PulseConnection::Poll, connection.get());
-  if (!options.hosted) {
+  if (options.hosted) {
+    connection->hostedLoop_ = std::make_unique<HostedMainLoop>();
+    connection->api_ = connection->hostedLoop_->Api();
+  } else {
+    connection->mainloop_.reset(pa_mainloop_new());
+    if (!connection->mainloop_) {
+      *error = "the client library's main loop could not be made";
+      return nullptr;
+    }
+    pa_mainloop_set_poll_func(connection->mainloop_.get(), &PulseConnection::Poll,
+                              connection.get());
+    connection->api_ = pa_mainloop_get_api(connection->mainloop_.get());
     try {
       connection->thread_ = std::thread([raw = connection.get()] { raw->Run(); });
     } catch (const std::system_error&) {
@@ -191,7 +196,7 @@ std::unique_ptr<PulseConnection> PulseConnection::Open(const ConnectionOptions& 
     const auto ended = [&] { return connection->ready_ || connection->attemptsEnded_ != 0; };
     if (options.hosted) {
       while (!ended()) {
-        if (pa_mainloop_iterate(connection->mainloop_.get(), 1, nullptr) < 0) break;
+        if (connection->hostedLoop_->Iterate({}, -1) < 0 && errno != EINTR) break;
       }
       notices.swap(connection->outbox_);
     } else {
@@ -212,16 +217,7 @@ int PulseConnection::Wait(std::span<WaitDescriptor> watched, int timeoutMs) {
   int ready = 0;
   {
     Lock lock(*this);
-    watched_ = watched;
-    watchedReady_ = 0;
-    pa_mainloop* loop = mainloop_.get();
-    const int timeoutUs =
-        timeoutMs < 0 ? -1 : static_cast<int>(std::min<long long>(timeoutMs * 1000LL, INT_MAX));
-    if (pa_mainloop_prepare(loop, timeoutUs) >= 0 && pa_mainloop_poll(loop) >= 0) {
-      pa_mainloop_dispatch(loop);
-    }
-    ready = watchedReady_;
-    watched_ = {};
+    ready = hostedLoop_->Iterate(watched, timeoutMs);
     posting_.swap(outbox_);
   }
   PostAll(posting_);
@@ -240,28 +236,6 @@ void PulseConnection::Run() {
 
 int PulseConnection::Poll(struct pollfd* fds, unsigned long count, int timeoutMs, void* self) {
   PulseConnection* connection = Self(self);
-  if (connection->options_.hosted) {
-    // One poll over the main loop's descriptors and the caller's, with the lock kept: no other
-    // thread takes it.
-    std::vector<struct pollfd>& merged = connection->merged_;
-    merged.assign(fds, fds + count);
-    for (const WaitDescriptor& watched : connection->watched_) {
-      merged.push_back({watched.fd, watched.events, 0});
-    }
-    const int ready = poll(merged.data(), static_cast<nfds_t>(merged.size()), timeoutMs);
-    if (ready < 0) return ready;  // errno as poll left it
-    int own = 0;
-    for (unsigned long i = 0; i < count; ++i) {
-      fds[i].revents = merged[i].revents;
-      if (fds[i].revents != 0) ++own;
-    }
-    for (std::size_t i = 0; i < connection->watched_.size(); ++i) {
-      WaitDescriptor& watched = connection->watched_[i];
-      watched.revents = merged[count + i].revents;
-      if (watched.revents != 0) ++connection->watchedReady_;
-    }
-    return own;
-  }
   connection->posting_.swap(connection->outbox_);
   connection->threadLock_->unlock();
   PostAll(connection->posting_);
@@ -288,6 +262,7 @@ PulseConnection::~PulseConnection() {
   FreeTimer(echoTimer_);
   Silence();
   context_.reset();
+  hostedLoop_.reset();
   mainloop_.reset();
 }
 
@@ -298,7 +273,7 @@ pa_time_event* PulseConnection::NewTimer(std::uint64_t atUs, TimerCallback fire)
   std::unique_ptr<pa_context, ContextDeleter> spare;
   pa_context* clock = context_.get();
   if (clock == nullptr) {
-    spare.reset(pa_context_new(pa_mainloop_get_api(mainloop_.get()), options_.clientName.c_str()));
+    spare.reset(pa_context_new(api_, options_.clientName.c_str()));
     clock = spare.get();
   }
   return clock == nullptr ? nullptr : pa_context_rttime_new(clock, atUs, fire, this);
@@ -306,7 +281,7 @@ pa_time_event* PulseConnection::NewTimer(std::uint64_t atUs, TimerCallback fire)
 
 void PulseConnection::FreeTimer(pa_time_event*& timer) {
   if (timer == nullptr) return;
-  pa_mainloop_get_api(mainloop_.get())->time_free(timer);
+  api_->time_free(timer);
   timer = nullptr;
 }
 
@@ -327,8 +302,7 @@ void PulseConnection::BeginAttempt() {
   readAgain_.clear();
   attemptStartUs_ = pa_rtclock_now();
   Tell(PulseConnectionEvent::kAttemptStarted);
-  pa_mainloop_api* api = pa_mainloop_get_api(mainloop_.get());
-  context_.reset(pa_context_new(api, options_.clientName.c_str()));
+  context_.reset(pa_context_new(api_, options_.clientName.c_str()));
   if (!context_) {
     Failed("the client library could not make a context");
     return;

@@ -6,9 +6,10 @@
 // are posted just before that wait, once the lock is released, so that a thread woken by one
 // finds the lock free.
 //
-// Hosted, the connection has no thread: the main loop runs where Wait is called (the window
-// system's thread, whose descriptors it watches along with its own), and Open runs it on the
-// caller's thread until the first attempt has ended.
+// Hosted, the connection has no thread: its main loop (a HostedMainLoop, not the library's)
+// runs where Wait is called (the window system's thread, whose descriptors it watches along with
+// its own), and Open runs it on the caller's thread until the first attempt has ended. Then every
+// call to the connection must come from that thread.
 //
 // The object outlives the server: when no server is connected (none answered, or it went away)
 // the main loop's thread tries again by itself, one attempt at most every retryInterval, each
@@ -34,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/pulse/hosted_main_loop.h"
 #include "platform/pulse/pulse_multimedia.h"
 #include "platform/pulse/server_model.h"
 #include "platform/shared_wait.h"
@@ -219,7 +221,10 @@ class PulseConnection {
 
   const ConnectionOptions options_;
   ConnectionListener* listener_;
+  // Hosted, the loop that runs in Wait; otherwise the library's own, on the thread.
+  std::unique_ptr<HostedMainLoop> hostedLoop_;
   std::unique_ptr<pa_mainloop, MainloopDeleter> mainloop_;
+  pa_mainloop_api* api_ = nullptr;  // the present one's
   std::mutex mutex_;                      // the connection's lock
   std::condition_variable stateChanged_;  // an attempt ended or the connection came up
   std::thread thread_;
@@ -231,9 +236,6 @@ class PulseConnection {
   // Everything below is shared with the main loop's thread and guarded by its lock.
   bool quit_ = false;
   Outbox outbox_;
-  std::span<WaitDescriptor> watched_;  // hosted: the caller's descriptors of the present round
-  int watchedReady_ = 0;
-  std::vector<struct pollfd> merged_;  // hosted: the main loop's descriptors and the caller's
   std::unique_ptr<pa_context, ContextDeleter> context_;  // of the present (or last) attempt
   ServerModel model_;
   ServerObject fresh_;  // the object of the reply being read (see Apply)
