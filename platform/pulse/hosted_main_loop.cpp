@@ -25,7 +25,7 @@ struct HostedMainLoop::TimeEvent {
   void* userdata;
   pa_time_event_destroy_cb_t destroy = nullptr;
   bool armed = false;
-  struct timeval when {};  // as the library gave it (the system's clock), told back when it fires
+  struct timeval when {};   // as the library gave it (the system's clock), told back when it fires
   Clock::time_point due{};  // the same moment on the monotonic clock
   bool freed = false;
 };
@@ -69,8 +69,7 @@ std::chrono::steady_clock::time_point MonotonicFor(const struct timeval& when) {
   struct timeval now {};
   gettimeofday(&now, nullptr);
   const std::int64_t aheadUs =
-      (static_cast<std::int64_t>(when.tv_sec) - static_cast<std::int64_t>(now.tv_sec)) *
-          1000000 +
+      (static_cast<std::int64_t>(when.tv_sec) - static_cast<std::int64_t>(now.tv_sec)) * 1000000 +
       (static_cast<std::int64_t>(when.tv_usec) - static_cast<std::int64_t>(now.tv_usec));
   return std::chrono::steady_clock::now() + std::chrono::microseconds(aheadUs);
 }
@@ -186,8 +185,7 @@ void HostedMainLoop::DeferFree(pa_defer_event* event) {
   deferred->loop->freedSome_ = true;
 }
 
-void HostedMainLoop::DeferSetDestroy(pa_defer_event* event,
-                                     pa_defer_event_destroy_cb_t callback) {
+void HostedMainLoop::DeferSetDestroy(pa_defer_event* event, pa_defer_event_destroy_cb_t callback) {
   Mine<DeferEvent>(event)->destroy = callback;
 }
 

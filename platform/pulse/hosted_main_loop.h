@@ -79,8 +79,8 @@ class HostedMainLoop {
   std::vector<std::unique_ptr<IoEvent>> ios_;
   std::vector<std::unique_ptr<TimeEvent>> timers_;
   std::vector<std::unique_ptr<DeferEvent>> deferred_;
-  std::vector<struct pollfd> polled_;    // this round's descriptors: the loop's, then the caller's
-  std::vector<IoEvent*> polledEvents_;   // the loop's event of each of its descriptors
+  std::vector<struct pollfd> polled_;   // this round's descriptors: the loop's, then the caller's
+  std::vector<IoEvent*> polledEvents_;  // the loop's event of each of its descriptors
   bool freedSome_ = false;
 };
 

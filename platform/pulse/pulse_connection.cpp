@@ -728,14 +728,21 @@ bool PulseConnection::SetVolume(const Lock&, ObjectKind kind, std::uint32_t inde
   return true;
 }
 
+bool PulseConnection::MayBeStale(ObjectKey key) const {
+  if (readWhenQuiet_.contains(key)) return true;
+  return std::ranges::any_of(pendingReads_,
+                             [key](const PendingRead& read) { return read.key == key; });
+}
+
 bool PulseConnection::SetMute(const Lock&, ObjectKind kind, std::uint32_t index, bool muted) {
   if (!ready_) return false;
   auto& objects = model_.Objects(kind);
   auto it = objects.find(index);
   if (it == objects.end()) return false;
-  // A drag step's write-back of the state read is not sent again, unless a change event for the
-  // object waits for its read (see OnSubscriptionEvent): the model's state may then be stale.
-  if (it->second.muted == muted && !readWhenQuiet_.contains({kind, index})) return true;
+  // A drag step's write-back of the state read is not sent again, unless the model's state may
+  // be stale: a change event for the object waits for its read (see OnSubscriptionEvent), or a
+  // read of it is on its way.
+  if (it->second.muted == muted && !MayBeStale({kind, index})) return true;
   pendingWrites_.push_back({this, {kind, index}, false});
   PendingWrite* write = &pendingWrites_.back();
   auto done = [](pa_context*, int, void* pending) {

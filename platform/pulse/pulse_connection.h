@@ -132,9 +132,10 @@ class PulseConnection {
   // object; then the object is read back from the server where an answer was held back meanwhile.
   // While writes to an object follow each other (a drag), the server's change events for it are
   // not read one by one: it is read once our writes to it have paused for kEchoQuiet.
-  // A mute state that the model already has is not sent again, unless a change event for the
-  // object is still to be read. False when the object is unknown, has no settable volume, the
-  // channel count differs, or the request could not be sent.
+  // A mute state that the model already has is not sent again, unless the model may be stale
+  // (a change event for the object still to be read, or its read on its way). False when the
+  // object is unknown, has no settable volume, the channel count differs, or the request could
+  // not be sent.
   bool SetVolume(const Lock&, ObjectKind kind, std::uint32_t index,
                  std::span<const std::uint32_t> volumes);
   bool SetMute(const Lock&, ObjectKind kind, std::uint32_t index, bool muted);
@@ -218,6 +219,9 @@ class PulseConnection {
   void Apply(ServerObject& fresh);
   void Remove(ObjectKey key);
   bool Track(pa_operation* operation, ObjectKey key, bool volume);
+  // A change of the object on the server may not be in the model yet: an event for it waits to
+  // be read, or a read of it is on its way.
+  bool MayBeStale(ObjectKey key) const;
 
   const ConnectionOptions options_;
   ConnectionListener* listener_;

@@ -100,8 +100,8 @@ TEST(ComposeFace, KeepsEachPixelsChannelsInPlaceAtEveryOffset) {
         for (int x = 0; x < kWidth; ++x) {
           std::uint32_t expected = colour(x + offset, y);
           if (y == 1 && x == 5) expected = keyed ? kUnder : kKey;
-          EXPECT_EQ(face.At(x, y), expected) << "offset " << offset << ", keyed " << keyed
-                                             << ", at " << x << "," << y;
+          EXPECT_EQ(face.At(x, y), expected)
+              << "offset " << offset << ", keyed " << keyed << ", at " << x << "," << y;
         }
       }
     }
