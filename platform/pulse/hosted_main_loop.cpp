@@ -9,34 +9,21 @@
 
 namespace quenbrel::platform::pulse {
 
-struct HostedMainLoop::IoEvent {
-  HostedMainLoop* loop;
+struct HostedMainLoop::IoEvent : Event<pa_io_event, pa_io_event_cb_t, pa_io_event_destroy_cb_t> {
   int fd;
   pa_io_event_flags_t events;
-  pa_io_event_cb_t callback;
-  void* userdata;
-  pa_io_event_destroy_cb_t destroy = nullptr;
-  bool freed = false;
 };
 
-struct HostedMainLoop::TimeEvent {
-  HostedMainLoop* loop;
-  pa_time_event_cb_t callback;
-  void* userdata;
-  pa_time_event_destroy_cb_t destroy = nullptr;
+struct HostedMainLoop::TimeEvent
+    : Event<pa_time_event, pa_time_event_cb_t, pa_time_event_destroy_cb_t> {
   bool armed = false;
   struct timeval when {};   // as the library gave it (the system's clock), told back when it fires
   Clock::time_point due{};  // the same moment on the monotonic clock
-  bool freed = false;
 };
 
-struct HostedMainLoop::DeferEvent {
-  HostedMainLoop* loop;
-  pa_defer_event_cb_t callback;
-  void* userdata;
-  pa_defer_event_destroy_cb_t destroy = nullptr;
+struct HostedMainLoop::DeferEvent
+    : Event<pa_defer_event, pa_defer_event_cb_t, pa_defer_event_destroy_cb_t> {
   bool enabled = true;
-  bool freed = false;
 };
 
 namespace {
@@ -92,16 +79,16 @@ HostedMainLoop::HostedMainLoop() {
   api_.userdata = this;
   api_.io_new = &IoNew;
   api_.io_enable = &IoEnable;
-  api_.io_free = &IoFree;
-  api_.io_set_destroy = &IoSetDestroy;
+  api_.io_free = &Free<IoEvent>;
+  api_.io_set_destroy = &SetDestroy<IoEvent>;
   api_.time_new = &TimeNew;
   api_.time_restart = &TimeRestart;
-  api_.time_free = &TimeFree;
-  api_.time_set_destroy = &TimeSetDestroy;
+  api_.time_free = &Free<TimeEvent>;
+  api_.time_set_destroy = &SetDestroy<TimeEvent>;
   api_.defer_new = &DeferNew;
   api_.defer_enable = &DeferEnable;
-  api_.defer_free = &DeferFree;
-  api_.defer_set_destroy = &DeferSetDestroy;
+  api_.defer_free = &Free<DeferEvent>;
+  api_.defer_set_destroy = &SetDestroy<DeferEvent>;
   api_.quit = &Quit;
 }
 
@@ -123,7 +110,7 @@ HostedMainLoop& HostedMainLoop::Of(pa_mainloop_api* api) {
 pa_io_event* HostedMainLoop::IoNew(pa_mainloop_api* api, int fd, pa_io_event_flags_t events,
                                    pa_io_event_cb_t callback, void* userdata) {
   HostedMainLoop& loop = Of(api);
-  loop.ios_.push_back(std::make_unique<IoEvent>(IoEvent{&loop, fd, events, callback, userdata}));
+  loop.ios_.push_back(std::make_unique<IoEvent>(IoEvent{{&loop, callback, userdata}, fd, events}));
   return reinterpret_cast<pa_io_event*>(loop.ios_.back().get());
 }
 
@@ -131,20 +118,10 @@ void HostedMainLoop::IoEnable(pa_io_event* event, pa_io_event_flags_t events) {
   Mine<IoEvent>(event)->events = events;
 }
 
-void HostedMainLoop::IoFree(pa_io_event* event) {
-  IoEvent* io = Mine<IoEvent>(event);
-  io->freed = true;
-  io->loop->freedSome_ = true;
-}
-
-void HostedMainLoop::IoSetDestroy(pa_io_event* event, pa_io_event_destroy_cb_t callback) {
-  Mine<IoEvent>(event)->destroy = callback;
-}
-
 pa_time_event* HostedMainLoop::TimeNew(pa_mainloop_api* api, const struct timeval* when,
                                        pa_time_event_cb_t callback, void* userdata) {
   HostedMainLoop& loop = Of(api);
-  loop.timers_.push_back(std::make_unique<TimeEvent>(TimeEvent{&loop, callback, userdata}));
+  loop.timers_.push_back(std::make_unique<TimeEvent>(TimeEvent{{&loop, callback, userdata}}));
   auto* event = reinterpret_cast<pa_time_event*>(loop.timers_.back().get());
   TimeRestart(event, when);
   return event;
@@ -158,20 +135,10 @@ void HostedMainLoop::TimeRestart(pa_time_event* event, const struct timeval* whe
   timer->due = MonotonicFor(*when);
 }
 
-void HostedMainLoop::TimeFree(pa_time_event* event) {
-  TimeEvent* timer = Mine<TimeEvent>(event);
-  timer->freed = true;
-  timer->loop->freedSome_ = true;
-}
-
-void HostedMainLoop::TimeSetDestroy(pa_time_event* event, pa_time_event_destroy_cb_t callback) {
-  Mine<TimeEvent>(event)->destroy = callback;
-}
-
 pa_defer_event* HostedMainLoop::DeferNew(pa_mainloop_api* api, pa_defer_event_cb_t callback,
                                          void* userdata) {
   HostedMainLoop& loop = Of(api);
-  loop.deferred_.push_back(std::make_unique<DeferEvent>(DeferEvent{&loop, callback, userdata}));
+  loop.deferred_.push_back(std::make_unique<DeferEvent>(DeferEvent{{&loop, callback, userdata}}));
   return reinterpret_cast<pa_defer_event*>(loop.deferred_.back().get());
 }
 
@@ -179,14 +146,16 @@ void HostedMainLoop::DeferEnable(pa_defer_event* event, int enabled) {
   Mine<DeferEvent>(event)->enabled = enabled != 0;
 }
 
-void HostedMainLoop::DeferFree(pa_defer_event* event) {
-  DeferEvent* deferred = Mine<DeferEvent>(event);
-  deferred->freed = true;
-  deferred->loop->freedSome_ = true;
+template <class Ours>
+void HostedMainLoop::Free(typename Ours::Handle* event) {
+  Ours* ours = Mine<Ours>(event);
+  ours->freed = true;
+  ours->loop->freedSome_ = true;
 }
 
-void HostedMainLoop::DeferSetDestroy(pa_defer_event* event, pa_defer_event_destroy_cb_t callback) {
-  Mine<DeferEvent>(event)->destroy = callback;
+template <class Ours>
+void HostedMainLoop::SetDestroy(typename Ours::Handle* event, decltype(Ours::destroy) callback) {
+  Mine<Ours>(event)->destroy = callback;
 }
 
 // Nothing runs this loop but the rounds its host asks for, so there is no run to end.

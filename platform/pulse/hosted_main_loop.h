@@ -44,6 +44,16 @@ class HostedMainLoop {
 
  private:
   using Clock = std::chrono::steady_clock;
+  // What an event of each kind holds: its loop, its callbacks, and whether it was freed.
+  template <class Theirs, class Callback, class Destroy>
+  struct Event {
+    using Handle = Theirs;
+    HostedMainLoop* loop;
+    Callback callback;
+    void* userdata;
+    Destroy destroy = nullptr;
+    bool freed = false;
+  };
   struct IoEvent;
   struct TimeEvent;
   struct DeferEvent;
@@ -52,19 +62,18 @@ class HostedMainLoop {
   static pa_io_event* IoNew(pa_mainloop_api* api, int fd, pa_io_event_flags_t events,
                             pa_io_event_cb_t callback, void* userdata);
   static void IoEnable(pa_io_event* event, pa_io_event_flags_t events);
-  static void IoFree(pa_io_event* event);
-  static void IoSetDestroy(pa_io_event* event, pa_io_event_destroy_cb_t callback);
   static pa_time_event* TimeNew(pa_mainloop_api* api, const struct timeval* when,
                                 pa_time_event_cb_t callback, void* userdata);
   static void TimeRestart(pa_time_event* event, const struct timeval* when);
-  static void TimeFree(pa_time_event* event);
-  static void TimeSetDestroy(pa_time_event* event, pa_time_event_destroy_cb_t callback);
   static pa_defer_event* DeferNew(pa_mainloop_api* api, pa_defer_event_cb_t callback,
                                   void* userdata);
   static void DeferEnable(pa_defer_event* event, int enabled);
-  static void DeferFree(pa_defer_event* event);
-  static void DeferSetDestroy(pa_defer_event* event, pa_defer_event_destroy_cb_t callback);
   static void Quit(pa_mainloop_api* api, int retval);
+  // The calls alike for the three kinds.
+  template <class Ours>
+  static void Free(typename Ours::Handle* event);
+  template <class Ours>
+  static void SetDestroy(typename Ours::Handle* event, decltype(Ours::destroy) callback);
 
   static HostedMainLoop& Of(pa_mainloop_api* api);
   // The wait's limit in milliseconds from the caller's and the loop's own.
