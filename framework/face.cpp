@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "framework/limits.h"
@@ -11,13 +12,6 @@ namespace quenbrel {
 namespace {
 
 bool IsEmpty(Rect r) { return r.width <= 0 || r.height <= 0; }
-
-// A span of one face row: columns [x0, x1) of row y, inside the face.
-struct Span {
-  std::int64_t y;
-  std::int64_t x0;
-  std::int64_t x1;
-};
 
 // Four blue, green, red pixels (12 bytes) as four 0x00RRGGBB pixels, from three 32-bit loads:
 // on a little-endian machine a word holds its bytes lowest first.
@@ -34,32 +28,52 @@ std::uint32_t ConvertPixel(const std::uint8_t* bgr) {
   return (std::uint32_t{bgr[2]} << 16) | (std::uint32_t{bgr[1]} << 8) | bgr[0];
 }
 
-// Writes the image's pixels that fall on the span into row (which holds the span's pixels,
-// row[0] being column span.x0), converting the surface's blue, green, red bytes row-wise.
-void DrawImageSpan(std::uint32_t* row, const Span& span, const TImage& image) {
+// What an image draws on the face's columns [x0, x1): the face rows and columns it covers
+// (clipped to the columns, its bounds and its surface) and where its surface is read.
+struct ImageColumns {
+  const TBitmap* surface;
+  std::int64_t top;     // the face row of the surface's first row
+  std::int64_t bottom;  // one past the last face row it covers
+  std::int64_t x0;      // the face columns it covers, [x0, x1)
+  std::int64_t x1;
+  std::int64_t sourceX;  // the surface column shown at x0
+  bool transparent;
+  std::uint32_t key;
+};
+
+// Empty when the image covers none of the columns.
+std::optional<ImageColumns> ColumnsOf(const TImage& image, std::int64_t x0, std::int64_t x1) {
   const TBitmap& surface = image.Canvas();
   const Rect bounds = image.BoundsRect();
   // Clip in 64 bits: bounds near the ends of the 32-bit range must not overflow.
   const std::int64_t left = bounds.left;
-  const std::int64_t top = bounds.top;
   const std::int64_t width = std::min<std::int64_t>(bounds.width, surface.Width());
   const std::int64_t height = std::min<std::int64_t>(bounds.height, surface.Height());
-  if (span.y < top || span.y >= top + height) return;
-  const std::int64_t x0 = std::max(span.x0, left);
-  const std::int64_t x1 = std::min(span.x1, left + width);
-  if (x0 >= x1) return;
-  const std::uint8_t* source = surface.ScanLine(static_cast<int>(span.y - top)) + (x0 - left) * 3;
-  std::uint32_t* target = row + (x0 - span.x0);
-  const auto count = static_cast<std::size_t>(x1 - x0);
+  const std::int64_t first = std::max(x0, left);
+  const std::int64_t last = std::min(x1, left + width);
+  if (first >= last || height <= 0) return std::nullopt;
+  return ImageColumns{
+      &surface,     bounds.top,          std::int64_t{bounds.top} + height,     first, last,
+      first - left, image.Transparent(), ColorToPixel(image.TransparentColor())};
+}
+
+// Writes the image's pixels of face row y (inside [columns.top, columns.bottom)) into row, whose
+// first pixel is face column rowX0, converting the surface's blue, green, red bytes.
+void DrawImageRow(std::uint32_t* row, std::int64_t rowX0, const ImageColumns& columns,
+                  std::int64_t y) {
+  const std::uint8_t* source =
+      columns.surface->ScanLine(static_cast<int>(y - columns.top)) + columns.sourceX * 3;
+  std::uint32_t* target = row + (columns.x0 - rowX0);
+  const auto count = static_cast<std::size_t>(columns.x1 - columns.x0);
   constexpr bool kWordsLittleEndian = std::endian::native == std::endian::little;
   // Whole groups of four go word by word, the last one to three pixels one by one.
   const std::size_t grouped = kWordsLittleEndian ? count & ~std::size_t{3} : 0;
-  if (!image.Transparent()) {
+  if (!columns.transparent) {
     for (std::size_t i = 0; i < grouped; i += 4) ConvertFourPixels(source + i * 3, target + i);
     for (std::size_t i = grouped; i < count; ++i) target[i] = ConvertPixel(source + i * 3);
     return;
   }
-  const std::uint32_t key = ColorToPixel(image.TransparentColor());
+  const std::uint32_t key = columns.key;
   for (std::size_t i = 0; i < grouped; i += 4) {
     std::uint32_t four[4];
     ConvertFourPixels(source + i * 3, four);
@@ -110,8 +124,11 @@ Rect UnionOf(Rect a, Rect b) {
 }
 
 void ComposeImage(Framebuffer& face, const TImage& image) {
-  for (std::int64_t y = 0; y < face.height; ++y)
-    DrawImageSpan(RowOf(face, y), {y, 0, face.width}, image);
+  const std::optional<ImageColumns> columns = ColumnsOf(image, 0, face.width);
+  if (!columns) return;
+  const std::int64_t end = std::min<std::int64_t>(columns->bottom, face.height);
+  for (std::int64_t y = std::max<std::int64_t>(columns->top, 0); y < end; ++y)
+    DrawImageRow(RowOf(face, y), 0, *columns, y);
 }
 
 Framebuffer ComposeFace(const TControl& form, TColor color) {
@@ -128,16 +145,20 @@ Rect RecomposeArea(Framebuffer& face, const TControl& form, TColor color, Rect a
   const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{area.top} + area.height, face.height);
   if (x0 >= x1 || y0 >= y1) return {};
   // Scratch kept from call to call: a change recomposes a small area many times a second.
-  thread_local std::vector<const TImage*> images;
+  thread_local std::vector<ImageColumns> images;
   thread_local std::vector<std::uint32_t> row;
   images.clear();
-  ForEachShownImage(form, [](const TImage& image) { images.push_back(&image); });
+  ForEachShownImage(form, [x0, x1](const TImage& image) {
+    if (std::optional<ImageColumns> columns = ColumnsOf(image, x0, x1)) images.push_back(*columns);
+  });
   const std::uint32_t background = ColorToPixel(color);
   row.resize(static_cast<std::size_t>(x1 - x0));
   std::int64_t changedX0 = x1, changedX1 = x0, changedY0 = y1, changedY1 = y0;
   for (std::int64_t y = y0; y < y1; ++y) {
     std::fill(row.begin(), row.end(), background);
-    for (const TImage* image : images) DrawImageSpan(row.data(), {y, x0, x1}, *image);
+    for (const ImageColumns& image : images) {
+      if (y >= image.top && y < image.bottom) DrawImageRow(row.data(), x0, image, y);
+    }
     std::uint32_t* target = RowOf(face, y) + x0;
     if (std::memcmp(target, row.data(), row.size() * sizeof(std::uint32_t)) == 0) continue;
     std::size_t first = 0;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <iterator>
 
 namespace quenbrel::platform::pulse {
 
@@ -61,16 +60,17 @@ std::chrono::steady_clock::time_point MonotonicFor(const struct timeval& when) {
   return std::chrono::steady_clock::now() + std::chrono::microseconds(aheadUs);
 }
 
-// Hands the freed events of a list to `tell`, then drops them; events freed by those calls
-// wait for the next round.
+// Tells each freed event of a list of its end, then drops them. By index and in place: a
+// destroy callback may add or free events (those it frees are told in this pass or the next).
 template <class Event, class Tell>
 void DropFreed(std::vector<std::unique_ptr<Event>>& events, Tell&& tell) {
-  std::vector<std::unique_ptr<Event>> freed;
-  auto kept = std::stable_partition(events.begin(), events.end(),
-                                    [](const std::unique_ptr<Event>& e) { return !e->freed; });
-  std::move(kept, events.end(), std::back_inserter(freed));
-  events.erase(kept, events.end());
-  for (std::unique_ptr<Event>& event : freed) tell(*event);
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    Event& event = *events[i];
+    if (!event.freed || event.told) continue;
+    event.told = true;
+    tell(event);
+  }
+  std::erase_if(events, [](const std::unique_ptr<Event>& event) { return event->told; });
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ class HostedMainLoop {
     void* userdata;
     Destroy destroy = nullptr;
     bool freed = false;
+    bool told = false;  // of its end: its destroy callback has run
   };
   struct IoEvent;
   struct TimeEvent;
