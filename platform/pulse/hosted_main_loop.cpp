@@ -54,9 +54,13 @@ pa_io_event_flags_t FlagsFor(short revents) {
 std::chrono::steady_clock::time_point MonotonicFor(const struct timeval& when) {
   struct timeval now {};
   gettimeofday(&now, nullptr);
-  const std::int64_t aheadUs =
-      (static_cast<std::int64_t>(when.tv_sec) - static_cast<std::int64_t>(now.tv_sec)) * 1000000 +
-      (static_cast<std::int64_t>(when.tv_usec) - static_cast<std::int64_t>(now.tv_usec));
+  // Within a year either way, so that no moment the library could give overflows the clock.
+  constexpr std::int64_t kYearS = 366LL * 24 * 3600;
+  const std::int64_t aheadS = std::clamp<std::int64_t>(
+      static_cast<std::int64_t>(when.tv_sec) - static_cast<std::int64_t>(now.tv_sec), -kYearS,
+      kYearS);
+  const std::int64_t aheadUs = aheadS * 1000000 + (static_cast<std::int64_t>(when.tv_usec) -
+                                                   static_cast<std::int64_t>(now.tv_usec));
   return std::chrono::steady_clock::now() + std::chrono::microseconds(aheadUs);
 }
 
