@@ -13,15 +13,9 @@
 #include <string_view>
 #include <system_error>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUENBREL_FUZZ_HEAP_HOOKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUENBREL_FUZZ_HEAP_HOOKS 1
-#endif
-#endif
+#include "platform/address_sanitizer.h"
 
-#if defined(QUENBREL_FUZZ_HEAP_HOOKS)
+#if defined(QUENBREL_ADDRESS_SANITIZER)
 // The sanitizer runtime's allocator interface (GCC installs no header for it).
 extern "C" {
 int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
@@ -59,7 +53,7 @@ class Scratch {
   std::string folder_;
 };
 
-#if defined(QUENBREL_FUZZ_HEAP_HOOKS)
+#if defined(QUENBREL_ADDRESS_SANITIZER)
 // Counted from ResetHeapPeak on; frees of older blocks may take it below zero.
 std::atomic<std::int64_t> liveBytes{0};
 std::atomic<std::int64_t> peakBytes{0};
@@ -138,7 +132,7 @@ std::string_view AsText(std::span<const std::uint8_t> data) {
 }
 
 bool HeapPeakKnown() {
-#if defined(QUENBREL_FUZZ_HEAP_HOOKS)
+#if defined(QUENBREL_ADDRESS_SANITIZER)
   return hooksInstalled;
 #else
   return false;
@@ -146,14 +140,14 @@ bool HeapPeakKnown() {
 }
 
 void ResetHeapPeak() {
-#if defined(QUENBREL_FUZZ_HEAP_HOOKS)
+#if defined(QUENBREL_ADDRESS_SANITIZER)
   liveBytes = 0;
   peakBytes = 0;
 #endif
 }
 
 std::uint64_t HeapPeakBytes() {
-#if defined(QUENBREL_FUZZ_HEAP_HOOKS)
+#if defined(QUENBREL_ADDRESS_SANITIZER)
   return static_cast<std::uint64_t>(std::max<std::int64_t>(peakBytes.load(), 0));
 #else
   return 0;

@@ -2,16 +2,8 @@
 
 #include <new>
 
+#include "platform/address_sanitizer.h"
 #include "platform/page_memory.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUENBREL_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define QUENBREL_ADDRESS_SANITIZER 1
-#endif
 
 namespace quenbrel::platform {
 

@@ -228,7 +228,7 @@ class PulseConnection {
   // Hosted, the loop that runs in Wait; otherwise the library's own, on the thread.
   std::unique_ptr<HostedMainLoop> hostedLoop_;
   std::unique_ptr<pa_mainloop, MainloopDeleter> mainloop_;
-  pa_mainloop_api* api_ = nullptr;  // the present one's
+  pa_mainloop_api* api_ = nullptr;  // the API of whichever of the two runs the connection
   std::mutex mutex_;                      // the connection's lock
   std::condition_variable stateChanged_;  // an attempt ended or the connection came up
   std::thread thread_;

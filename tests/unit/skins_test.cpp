@@ -17,6 +17,7 @@
 
 #include "bmp_fixtures.h"
 #include "framework/exception.h"
+#include "platform/address_sanitizer.h"
 #include "resources/builtin_skins.h"
 #include "skin_fixtures.h"
 
@@ -110,7 +111,7 @@ TEST(LoadSkins, ADamagedFileStopsTheLoadWhereItIs) {
 // the largest picture the limits accept (8192 by 8192); the load runs in a child whose address
 // space leaves no room for its pixels.
 TEST(LoadSkins, MemoryThatCannotBeHadIsOneMoreDamagedSkin) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUENBREL_ADDRESS_SANITIZER)
   GTEST_SKIP() << "an address-space limit leaves the sanitizer's shadow memory no room";
 #else
   testing::BmpHeader largest;
